@@ -1,0 +1,75 @@
+#include "app/command_line.h"
+#include "app/desktop_app.h"
+#include "app/window_geometry.h"
+#include "core/channels.h"
+#include "core/console_log.h"
+#include "core/text.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+void on_interrupt(int) { interrupted = true; }
+
+void place_window(QWidget& window) {
+    QSize screen(1920, 1080);
+    if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
+    const twk::WindowGeometry g = twk::window_geometry(screen.width(), screen.height());
+    window.setMinimumSize(twk::MIN_WINDOW_WIDTH, twk::MIN_WINDOW_HEIGHT);
+    window.resize(g.width, g.height);
+    window.move(g.x, g.y);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // The log goes first, so every later console line lands in it.
+    const std::optional<std::string> log_file = twk::session_log::install();
+
+    // Shared with the worker threads for the life of the process.
+    static twk::Channels channels;
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const twk::CommandLineResult command = twk::parse_command_line(arguments);
+    if (!command.options) {
+        std::cout << command.out << std::flush;
+        std::cerr << command.err << std::flush;
+        return command.exit_status;
+    }
+    if (log_file) twk::console("[+] Logging to " + *log_file);
+
+    // Worker threads start here, in this order, as they land: the Nova link, the GSPro
+    // supervisor, the overlay server.
+
+    QApplication application(argc, argv);
+    QWidget window;
+    place_window(window);
+
+    twk::TarnwickDesktopApp app(window, channels, twk::AppPaths::for_this_run());
+    window.show();
+
+    // Ctrl+C in the terminal closes the window like its close button.
+    std::signal(SIGINT, on_interrupt);
+    QTimer interrupt_watch;
+    QObject::connect(&interrupt_watch, &QTimer::timeout, &window, [&window] {
+        if (interrupted.exchange(false)) window.close();
+    });
+    interrupt_watch.start(100);
+
+    const int status = application.exec();
+    std::cout.flush();
+    std::cerr.flush();
+    // Worker threads are daemons: the process ends here whatever they are doing, without
+    // running destructors that they might still depend on.
+    std::quick_exit(status);
+}

@@ -1,0 +1,84 @@
+#include "app/tarnwick_app.h"
+
+#include "core/text.h"
+#include "core/user_data.h"
+#include "ui/canvas_widget.h"
+#include "ui/notices_view.h"
+#include "ui/theme.h"
+
+#include <QPalette>
+#include <QVBoxLayout>
+
+namespace twk {
+
+AppPaths AppPaths::for_this_run() {
+    return AppPaths{get_data_dir(), legacy_data_dirs(), bundle_dir() / "assets"};
+}
+
+TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
+    : root_(root), channels_(channels), paths_(std::move(paths)), host_(root, canvas_handle_),
+      store_(paths_.history(), equipment_, ui_, host_) {
+    root_.setWindowTitle(QString("Tarnwick Dozizazerid Azuvud %1 - Launch Monitor Suite").arg(APP_VERSION));
+    ui_.sidebar_width = 270;
+    QPalette palette = root_.palette();
+    palette.setColor(QPalette::Window, QColor(QString::fromStdString(ui::theme::color("BG"))));
+    root_.setPalette(palette);
+    root_.setAutoFillBackground(true);
+
+    // A missing picture is no error: the pages draw without it.
+    iron_overhead_.load(QString::fromStdString((paths_.assets_dir / "iron_overhead.png").string()));
+    iron_face_.load(QString::fromStdString((paths_.assets_dir / "iron_face.png").string()));
+    iron_side_.load(QString::fromStdString((paths_.assets_dir / "iron_side.png").string()));
+
+    create_canvas();
+    migrate_and_load();
+    arm_repeating(root_, 100, [this] { poll_queue(); }, "Queue poll");
+}
+
+TarnwickApp::~TarnwickApp() = default;
+
+void TarnwickApp::create_canvas() {
+    canvas_ = new ui::CanvasWidget(&root_);
+    canvas_handle_ = canvas_;
+    auto* layout = new QVBoxLayout(&root_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(canvas_);
+    canvas_->on_draw = [this](ui::Canvas& canvas) { draw_screen(canvas); };
+    canvas_->setFocus();
+}
+
+void TarnwickApp::migrate_and_load() {
+    try {
+        prepare_data_dir(paths_.data_dir, paths_.legacy_dirs);
+    } catch (const std::exception& error) {
+        store_.block_saving();
+        store_._report_persistence_error(std::string("Could not migrate saved history: ") + error.what() +
+                                         ". Original files are unchanged. Restart after fixing the problem.");
+    }
+    store_.load_session_history();
+    const Json& shots = store_.session_shots();
+    if (!shots.empty()) store_.select_shot(static_cast<int>(shots.size()) - 1);
+}
+
+void TarnwickApp::poll_queue() {
+    try {
+        const NovaStatus nova = channels_.nova_status.get();
+        const GsproStatus gspro = channels_.gspro_status.get();
+        const ConnectionSnapshot now{nova.connected, nova.host, gspro.enabled, gspro.connected, gspro.db_found};
+        if (!(now == last_connection_)) {
+            last_connection_ = now;
+            redraw();
+        }
+    } catch (const std::exception&) {
+        // A status that cannot be read is picked up on the next poll.
+    }
+}
+
+void TarnwickApp::draw_screen(ui::Canvas& canvas) {
+    canvas.rectangle(0, 0, canvas.width(), canvas.height(), ui::theme::color("BG"));
+    ui::draw_toast(canvas, ui_);
+    ui::draw_storage_banner(canvas, ui_);
+}
+
+} // namespace twk

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/qt_host.h"
+#include "core/channels.h"
+#include "core/ui_state.h"
+#include "core/user_data.h"
+#include "shots/equipment.h"
+#include "shots/session_store.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <filesystem>
+#include <vector>
+
+namespace twk {
+
+namespace ui {
+class Canvas;
+class CanvasWidget;
+} // namespace ui
+
+// Where this run keeps and finds its files.
+struct AppPaths {
+    std::filesystem::path data_dir;
+    std::vector<std::filesystem::path> legacy_dirs;
+    std::filesystem::path assets_dir;
+
+    static AppPaths for_this_run();
+    std::filesystem::path history() const { return data_dir / HISTORY_NAME; }
+};
+
+// The application on the main window: it owns the golfer's state and composes the components
+// that change it; it draws through the canvas that fills the window.
+class TarnwickApp {
+public:
+    TarnwickApp(QWidget& root, Channels& channels, AppPaths paths);
+    virtual ~TarnwickApp();
+    TarnwickApp(const TarnwickApp&) = delete;
+    TarnwickApp& operator=(const TarnwickApp&) = delete;
+
+    // Clears the canvas and draws everything from the current state.
+    virtual void draw_screen(ui::Canvas& canvas);
+    void redraw() { host_.redraw(); }
+
+    // Timer body, every 100 ms: drains the queues and notices status changes.
+    void poll_queue();
+
+    SessionStore& store() { return store_; }
+    EquipmentState& equipment() { return equipment_; }
+    UiState& ui_state() { return ui_; }
+    const AppPaths& paths() const { return paths_; }
+    QWidget& root() { return root_; }
+    ui::CanvasWidget& canvas_widget() { return *canvas_; }
+
+protected:
+    QWidget& root_;
+    Channels& channels_;
+    AppPaths paths_;
+    UiState ui_;
+    EquipmentState equipment_;
+    QWidget* canvas_handle_ = nullptr;
+    QtHost host_;
+    SessionStore store_;
+    ui::CanvasWidget* canvas_ = nullptr;
+    QImage iron_overhead_;
+    QImage iron_face_;
+    QImage iron_side_;
+
+    struct ConnectionSnapshot {
+        bool nova_connected = false;
+        std::string nova_host;
+        bool gspro_enabled = false;
+        bool gspro_connected = false;
+        bool gspro_db_found = false;
+        bool operator==(const ConnectionSnapshot&) const = default;
+    };
+    ConnectionSnapshot last_connection_;
+
+private:
+    void create_canvas();
+    void migrate_and_load();
+};
+
+} // namespace twk

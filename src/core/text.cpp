@@ -1,0 +1,82 @@
+#include "core/text.h"
+
+#include <ctime>
+#include <iostream>
+
+namespace twk {
+
+namespace {
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+} // namespace
+
+std::string trim(std::string_view text) {
+    size_t start = 0;
+    size_t end = text.size();
+    while (start < end && is_space(text[start])) ++start;
+    while (end > start && is_space(text[end - 1])) --end;
+    return std::string(text.substr(start, end - start));
+}
+
+std::string to_lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::string collapse_whitespace(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool pending_space = false;
+    for (char c : text) {
+        if (is_space(c)) {
+            pending_space = !out.empty();
+            continue;
+        }
+        if (pending_space) out.push_back(' ');
+        pending_space = false;
+        out.push_back(c);
+    }
+    return out;
+}
+
+bool is_blank(std::string_view text) {
+    for (char c : text) {
+        if (!is_space(c)) return false;
+    }
+    return true;
+}
+
+std::string format_local_time(std::string_view format, std::chrono::system_clock::time_point when) {
+    const auto since_epoch = when.time_since_epoch();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since_epoch - seconds).count();
+    const std::time_t t = static_cast<std::time_t>(seconds.count());
+    std::tm local{};
+    localtime_r(&t, &local);
+
+    std::string pattern(format);
+    for (size_t at = pattern.find("%f"); at != std::string::npos; at = pattern.find("%f", at)) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%06lld", static_cast<long long>(micros));
+        pattern.replace(at, 2, digits);
+    }
+    char buffer[256];
+    const size_t n = std::strftime(buffer, sizeof buffer, pattern.c_str(), &local);
+    return std::string(buffer, n);
+}
+
+long long unix_seconds_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void console(std::string_view line) {
+    std::string whole(line);
+    whole.push_back('\n');
+    std::cout.write(whole.data(), static_cast<std::streamsize>(whole.size()));
+    std::cout.flush();
+}
+
+} // namespace twk

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace twk {
+
+std::string trim(std::string_view text);
+std::string to_lower_ascii(std::string_view text);
+// Runs of white space become one blank, and the ends are trimmed.
+std::string collapse_whitespace(std::string_view text);
+bool is_blank(std::string_view text);
+
+// Local wall-clock time formatted with strftime; "%f" is replaced by six-digit microseconds.
+std::string format_local_time(std::string_view format,
+                              std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
+long long unix_seconds_now();
+
+// Console lines go to standard output whole, so that lines from several threads never mix.
+void console(std::string_view line);
+
+} // namespace twk

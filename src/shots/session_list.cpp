@@ -1,0 +1,64 @@
+#include "shots/session_list.h"
+
+#include <cassert>
+
+namespace twk {
+
+Json& SessionList::edit(size_t index) {
+    Entry& entry = entries_.at(index);
+    entry.text_valid = false;
+    entry.text.clear();
+    entry.text.shrink_to_fit();
+    return entry.session;
+}
+
+void SessionList::push_back(Json session) { entries_.push_back(Entry{std::move(session), {}, false}); }
+
+void SessionList::erase(size_t index) { entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index)); }
+
+void SessionList::assign(std::vector<Json> sessions) {
+    entries_.clear();
+    entries_.reserve(sessions.size());
+    for (auto& session : sessions) push_back(std::move(session));
+}
+
+std::vector<Json> SessionList::take_all() {
+    std::vector<Json> sessions;
+    sessions.reserve(entries_.size());
+    for (auto& entry : entries_) sessions.push_back(std::move(entry.session));
+    entries_.clear();
+    return sessions;
+}
+
+void SessionList::append_members(std::string& out, int indent, int depth) const {
+    bool first = true;
+    for (const Entry& entry : entries_) {
+        if (!entry.text_valid) {
+            entry.text.clear();
+            append_json(entry.text, entry.session, indent, depth);
+            entry.text.shrink_to_fit();
+            entry.text_valid = true;
+        }
+#ifndef NDEBUG
+        // Debug builds prove that no session changed behind edit()'s back.
+        std::string fresh;
+        append_json(fresh, entry.session, indent, depth);
+        assert(fresh == entry.text && "a session changed without SessionList::edit");
+#endif
+        if (!first) out.push_back(',');
+        first = false;
+        out.push_back('\n');
+        out.append(static_cast<size_t>(indent) * static_cast<size_t>(depth), ' ');
+        out += entry.text;
+    }
+}
+
+void SessionList::forget_texts() const {
+    for (const Entry& entry : entries_) {
+        entry.text_valid = false;
+        entry.text.clear();
+        entry.text.shrink_to_fit();
+    }
+}
+
+} // namespace twk

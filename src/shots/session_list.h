@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <string>
+#include <vector>
+
+namespace twk {
+
+// The sessions in creation order. Each session keeps the text it was last written as, so a
+// save re-serialises only the sessions that changed since: with years of shots the file is
+// large, and every shot rewrites it. Reading is free; edit() is the only way to change a
+// session and marks it changed. A reference from edit() must not be kept past the next save.
+class SessionList {
+public:
+    size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+    const Json& operator[](size_t index) const { return entries_[index].session; }
+    const Json& back() const { return entries_.back().session; }
+
+    Json& edit(size_t index);
+    void push_back(Json session);
+    void erase(size_t index);
+    void assign(std::vector<Json> sessions);
+    std::vector<Json> take_all();
+
+    // Appends the sessions as the members of a list nested at the given depth of an indented
+    // document (without the brackets).
+    void append_members(std::string& out, int indent, int depth) const;
+
+    // Drops every remembered text (used when a save must not trust them).
+    void forget_texts() const;
+
+private:
+    struct Entry {
+        Json session;
+        mutable std::string text;
+        mutable bool text_valid = false;
+    };
+    std::vector<Entry> entries_;
+};
+
+} // namespace twk

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/ui_state.h"
+#include "ui/canvas.h"
+
+namespace twk::ui {
+
+// The transient notice near the bottom of the window.
+void draw_toast(Canvas& canvas, const UiState& ui);
+
+// The strip along the bottom edge that stays while saving fails.
+void draw_storage_banner(Canvas& canvas, const UiState& ui);
+
+} // namespace twk::ui

@@ -1,0 +1,143 @@
+#include "support/test_support.h"
+
+#include "core/atomic_file.h"
+
+#include <fstream>
+#include <random>
+
+namespace twk::testing {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    path_ = fs::temp_directory_path() / ("twk-test-" + random_token(10));
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code error;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, error);
+    fs::remove_all(path_, error);
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string read_file(const fs::path& path) { return read_text_file(path.string()); }
+
+std::vector<std::string> list_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<std::string> ScriptedPrompts::ask_string(const std::string& title, const std::string& prompt,
+                                                       const std::string& initial) {
+    asked.push_back(title + "|" + prompt + "|" + initial);
+    if (fail_dialogs) throw std::runtime_error("no display");
+    if (string_answers.empty()) return std::nullopt;
+    auto answer = string_answers.front();
+    string_answers.pop_front();
+    return answer;
+}
+
+bool ScriptedPrompts::ask_yes_no(const std::string& title, const std::string& text) {
+    asked.push_back(title + "|" + text);
+    if (fail_dialogs) throw std::runtime_error("no display");
+    if (yes_no_answers.empty()) return false;
+    const bool answer = yes_no_answers.front();
+    yes_no_answers.pop_front();
+    return answer;
+}
+
+void ScriptedPrompts::show_error(const std::string& title, const std::string& text) {
+    errors.push_back(title + "|" + text);
+}
+
+void ScriptedPrompts::edit_text(const std::string& title, const std::string& initial,
+                                std::function<void(const std::string&)> on_save) {
+    asked.push_back(title + "|" + initial);
+    if (fail_dialogs) throw std::runtime_error("no display");
+    pending_text_save = std::move(on_save);
+}
+
+void ManualHost::call_later(int delay_ms, std::function<void()> fn) {
+    timers_.emplace(std::make_pair(now_ + delay_ms, sequence_++), std::move(fn));
+}
+
+void ManualHost::advance(int ms) {
+    const long long until = now_ + ms;
+    while (!timers_.empty() && timers_.begin()->first.first <= until) {
+        auto node = timers_.extract(timers_.begin());
+        now_ = node.key().first;
+        node.mapped()();
+    }
+    now_ = until;
+}
+
+Json make_shot(int seed, const std::string& club) {
+    std::mt19937 random(static_cast<unsigned>(seed) * 2654435761u + 17u);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    const double ball_mps = 53.0 + 2.0 * noise(random);
+    const double launch = 16.5 + 1.5 * noise(random);
+    const double spin = 6900 + 400 * noise(random);
+    const double carry_m = 146.0 + 6.0 * noise(random);
+    const double offline_m = 4.0 * noise(random);
+    const double path = 1.5 * noise(random);
+    const double face = 1.2 * noise(random);
+
+    Json shot = Json::object();
+    shot["type"] = "shot";
+    shot["shotId"] = seed;
+    shot["timestamp_ns"] = static_cast<std::int64_t>(1765800000000000000LL + static_cast<std::int64_t>(seed) * 7919000000LL);
+    shot["ball_speed_meters_per_second"] = ball_mps;
+    shot["vertical_launch_angle_degrees"] = launch;
+    shot["horizontal_launch_angle_degrees"] = 1.1 * noise(random);
+    shot["total_spin_rpm"] = spin;
+    shot["spin_axis_degrees"] = 3.0 * noise(random);
+    shot["device_firmware"] = "2.4.1";
+    Json ogc = Json::object();
+    ogc["carry_distance_meters"] = carry_m;
+    ogc["total_distance_meters"] = carry_m * 1.06;
+    ogc["offline_distance_meters"] = offline_m;
+    ogc["club_speed_meters_per_second"] = ball_mps / 1.33;
+    ogc["smash_factor"] = 1.33;
+    ogc["total_spin_rpm"] = spin;
+    ogc["backspin_rpm"] = spin * 0.99;
+    ogc["sidespin_rpm"] = 300 * noise(random);
+    ogc["spin_axis_degrees"] = 3.0 * noise(random);
+    ogc["descent_angle_degrees"] = 48.0 + noise(random);
+    ogc["hang_time_seconds"] = 5.9 + 0.2 * noise(random);
+    ogc["apex_height_meters"] = 27.0 + noise(random);
+    ogc["distance_efficiency_percent"] = 92.0 + noise(random);
+    ogc["club_path_degrees"] = {{"right_handed", path}, {"left_handed", -path}};
+    ogc["club_face_to_path_degrees"] = {{"right_handed", face - path}, {"left_handed", path - face}};
+    ogc["club_face_to_target_degrees"] = {{"right_handed", face}, {"left_handed", -face}};
+    ogc["dynamic_loft_degrees"] = 22.0 + noise(random);
+    ogc["angle_of_attack_degrees"] = -4.0 + noise(random);
+    ogc["face_closure_rate_dps"] = 1800 + 200 * noise(random);
+    ogc["shot_name"] = {{"right_handed", "Draw"}, {"left_handed", "Fade"}};
+    ogc["shot_rank"] = {{"right_handed", "B"}, {"left_handed", "B"}};
+    ogc["shot_color_rgb"] = {{"right_handed", "#3FA7D6"}, {"left_handed", "#3FA7D6"}};
+    ogc["face_impact"] = {{"horizontal_mm", 3.0 * noise(random)}, {"vertical_mm", 2.0 * noise(random)}};
+    Json us = Json::object();
+    us["carry_distance_yards"] = carry_m * 1.09361;
+    us["total_distance_yards"] = carry_m * 1.06 * 1.09361;
+    us["offline_distance_yards"] = offline_m * 1.09361;
+    us["ball_speed_mph"] = ball_mps * 2.236936;
+    us["club_speed_mph"] = ball_mps / 1.33 * 2.236936;
+    us["peak_height_yards"] = 29.5;
+    us["apex_height_feet"] = 88.6;
+    us["optimal_maximum_distance_yards"] = {{"right_handed", 172.0}, {"left_handed", 171.0}};
+    ogc["us_customary_units"] = us;
+    shot["open_golf_coach"] = ogc;
+    shot["club"] = club;
+    return shot;
+}
+
+} // namespace twk::testing

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/host.h"
+#include "core/json.h"
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace twk::testing {
+
+// A fresh folder under the system's temporary directory, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+void write_file(const std::filesystem::path& path, const std::string& bytes);
+std::string read_file(const std::filesystem::path& path);
+std::vector<std::string> list_names(const std::filesystem::path& folder);
+
+// Answers dialogs from a script and records what was asked.
+class ScriptedPrompts : public Prompts {
+public:
+    std::deque<std::optional<std::string>> string_answers;
+    std::deque<bool> yes_no_answers;
+    bool fail_dialogs = false;
+    std::vector<std::string> asked;   // "title|text"
+    std::vector<std::string> errors;  // "title|text"
+    std::function<void(const std::string&)> pending_text_save;
+
+    std::optional<std::string> ask_string(const std::string& title, const std::string& prompt,
+                                          const std::string& initial) override;
+    bool ask_yes_no(const std::string& title, const std::string& text) override;
+    void show_error(const std::string& title, const std::string& text) override;
+    void edit_text(const std::string& title, const std::string& initial,
+                   std::function<void(const std::string&)> on_save) override;
+};
+
+// A host whose timers run only when the test says so, in due order.
+class ManualHost : public Host {
+public:
+    ScriptedPrompts scripted;
+    int redraws = 0;
+
+    void redraw() override { ++redraws; }
+    void call_later(int delay_ms, std::function<void()> fn) override;
+    Prompts& prompts() override { return scripted; }
+
+    // Runs every call due within the next ms milliseconds.
+    void advance(int ms);
+    size_t pending() const { return timers_.size(); }
+
+private:
+    long long now_ = 0;
+    long long sequence_ = 0;
+    std::multimap<std::pair<long long, long long>, std::function<void()>> timers_;
+};
+
+// A realistic launch-monitor shot record: SI values at the top and in open_golf_coach,
+// imperial copies in us_customary_units, handed values, a shot id and a time stamp.
+Json make_shot(int seed, const std::string& club = "7 Iron");
+
+} // namespace twk::testing
