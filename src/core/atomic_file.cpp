@@ -79,14 +79,14 @@ void create_parent_folders(const fs::path& path) {
 
 // Creates a new file named prefix + random + suffix in folder, failing rather than reusing a name.
 std::pair<int, fs::path> create_unique_file(const fs::path& folder, const std::string& prefix,
-                                            const std::string& suffix) {
+                                            const std::string& suffix, const fs::path& reported) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate = folder / (prefix + random_token(8) + suffix);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) return {fd, candidate};
-        if (errno != EEXIST) throw OsError(errno, candidate);
+        if (errno != EEXIST) throw OsError(errno, reported);
     }
-    throw OsError(EEXIST, folder / (prefix + "*" + suffix));
+    throw OsError(EEXIST, reported);
 }
 
 void sync_folder(const fs::path& folder) {
@@ -117,13 +117,15 @@ std::string random_token(size_t length) {
 void atomic_write_text(const fs::path& path, std::string_view bytes) {
     create_parent_folders(path);
     const fs::path folder = path.parent_path();
-    auto [fd, temporary_path] = create_unique_file(folder, "." + path.filename().string() + "-", ".tmp");
+    auto [fd, temporary_path] = create_unique_file(folder, "." + path.filename().string() + "-", ".tmp", path);
     FileDescriptor file(fd);
     TemporaryName temporary(temporary_path);
 
-    write_all(file.get(), bytes, temporary.path());
-    if (::fsync(file.get()) != 0) throw OsError(errno, temporary.path());
-    if (file.close() != 0) throw OsError(errno, temporary.path());
+    // Errors name the destination, not the random temporary name, so the same failure reads
+    // the same every time and the user is told about it once.
+    write_all(file.get(), bytes, path);
+    if (::fsync(file.get()) != 0) throw OsError(errno, path);
+    if (file.close() != 0) throw OsError(errno, path);
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) throw OsError(errno, path);
     temporary.release();
     sync_folder(folder);
@@ -136,7 +138,7 @@ void copy_without_overwrite(const fs::path& source, const fs::path& target) {
     const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.get() < 0) throw OsError(errno, source);
 
-    auto [fd, temporary_path] = create_unique_file(target.parent_path(), ".migrate-", "");
+    auto [fd, temporary_path] = create_unique_file(target.parent_path(), ".migrate-", "", target);
     FileDescriptor output(fd);
     TemporaryName temporary(temporary_path);
 
@@ -148,10 +150,10 @@ void copy_without_overwrite(const fs::path& source, const fs::path& target) {
             throw OsError(errno, source);
         }
         if (n == 0) break;
-        write_all(output.get(), std::string_view(buffer.data(), static_cast<size_t>(n)), temporary.path());
+        write_all(output.get(), std::string_view(buffer.data(), static_cast<size_t>(n)), target);
     }
-    if (::fsync(output.get()) != 0) throw OsError(errno, temporary.path());
-    if (output.close() != 0) throw OsError(errno, temporary.path());
+    if (::fsync(output.get()) != 0) throw OsError(errno, target);
+    if (output.close() != 0) throw OsError(errno, target);
     if (::link(temporary.path().c_str(), target.c_str()) != 0 && errno != EEXIST) throw OsError(errno, target);
     sync_folder(target.parent_path());
 }
