@@ -47,6 +47,7 @@ public:
     void poll_queue();
 
     SessionStore& store() { return store_; }
+    QtHost& host() { return host_; }
     EquipmentState& equipment() { return equipment_; }
     UiState& ui_state() { return ui_; }
     const AppPaths& paths() const { return paths_; }
