@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <climits>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace twk {
@@ -54,6 +56,33 @@ public:
 private:
     fs::path path_;
 };
+
+void write_pieces(int fd, std::span<const std::string_view> pieces, const fs::path& path) {
+    // Gathered writes in batches the kernel accepts; a short write resumes where it stopped.
+    std::vector<iovec> batch;
+    size_t next = 0;
+    while (next < pieces.size()) {
+        batch.clear();
+        for (; next < pieces.size() && batch.size() < IOV_MAX; ++next) {
+            if (!pieces[next].empty())
+                batch.push_back(iovec{const_cast<char*>(pieces[next].data()), pieces[next].size()});
+        }
+        size_t first = 0;
+        while (first < batch.size()) {
+            const ssize_t written = ::writev(fd, batch.data() + first, static_cast<int>(batch.size() - first));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throw OsError(errno, path);
+            }
+            auto left = static_cast<size_t>(written);
+            while (first < batch.size() && left >= batch[first].iov_len) left -= batch[first++].iov_len;
+            if (first < batch.size()) {
+                batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + left;
+                batch[first].iov_len -= left;
+            }
+        }
+    }
+}
 
 void write_all(int fd, std::string_view bytes, const fs::path& path) {
     const char* data = bytes.data();
@@ -115,6 +144,10 @@ std::string random_token(size_t length) {
 }
 
 void atomic_write_text(const fs::path& path, std::string_view bytes) {
+    atomic_write_pieces(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+void atomic_write_pieces(const fs::path& path, std::span<const std::string_view> pieces) {
     create_parent_folders(path);
     const fs::path folder = path.parent_path();
     auto [fd, temporary_path] = create_unique_file(folder, "." + path.filename().string() + "-", ".tmp", path);
@@ -123,7 +156,7 @@ void atomic_write_text(const fs::path& path, std::string_view bytes) {
 
     // Errors name the destination, not the random temporary name, so the same failure reads
     // the same every time and the user is told about it once.
-    write_all(file.get(), bytes, path);
+    write_pieces(file.get(), pieces, path);
     if (::fsync(file.get()) != 0) throw OsError(errno, path);
     if (file.close() != 0) throw OsError(errno, path);
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) throw OsError(errno, path);

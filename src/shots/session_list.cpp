@@ -30,7 +30,9 @@ std::vector<Json> SessionList::take_all() {
     return sessions;
 }
 
-void SessionList::append_members(std::string& out, int indent, int depth) const {
+void SessionList::member_pieces(std::vector<std::string_view>& pieces, int indent, int depth) const {
+    first_separator_ = "\n" + std::string(static_cast<size_t>(indent) * static_cast<size_t>(depth), ' ');
+    separator_ = "," + first_separator_;
     bool first = true;
     for (const Entry& entry : entries_) {
         if (!entry.text_valid) {
@@ -45,11 +47,9 @@ void SessionList::append_members(std::string& out, int indent, int depth) const 
         append_json(fresh, entry.session, indent, depth);
         assert(fresh == entry.text && "a session changed without SessionList::edit");
 #endif
-        if (!first) out.push_back(',');
+        pieces.push_back(first ? first_separator_ : separator_);
+        pieces.push_back(entry.text);
         first = false;
-        out.push_back('\n');
-        out.append(static_cast<size_t>(indent) * static_cast<size_t>(depth), ' ');
-        out += entry.text;
     }
 }
 
