@@ -6,23 +6,32 @@ namespace twk {
 
 Json& SessionList::edit(size_t index) {
     Entry& entry = entries_.at(index);
+    ++revision_;
     entry.text_valid = false;
     entry.text.clear();
     entry.text.shrink_to_fit();
     return entry.session;
 }
 
-void SessionList::push_back(Json session) { entries_.push_back(Entry{std::move(session), {}, false}); }
+void SessionList::push_back(Json session) {
+    ++revision_;
+    entries_.push_back(Entry{std::move(session), {}, false});
+}
 
-void SessionList::erase(size_t index) { entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index)); }
+void SessionList::erase(size_t index) {
+    ++revision_;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+}
 
 void SessionList::assign(std::vector<Json> sessions) {
+    ++revision_;
     entries_.clear();
     entries_.reserve(sessions.size());
     for (auto& session : sessions) push_back(std::move(session));
 }
 
 std::vector<Json> SessionList::take_all() {
+    ++revision_;
     std::vector<Json> sessions;
     sessions.reserve(entries_.size());
     for (auto& entry : entries_) sessions.push_back(std::move(entry.session));

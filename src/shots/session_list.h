@@ -32,6 +32,9 @@ public:
     // Drops every remembered text (used when a save must not trust them).
     void forget_texts() const;
 
+    // Grows with every change to any session, so readers can cache what they derive.
+    unsigned long long revision() const { return revision_; }
+
 private:
     struct Entry {
         Json session;
@@ -39,6 +42,7 @@ private:
         mutable bool text_valid = false;
     };
     std::vector<Entry> entries_;
+    unsigned long long revision_ = 0;
     mutable std::string first_separator_;
     mutable std::string separator_;
 };

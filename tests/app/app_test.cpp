@@ -15,7 +15,7 @@ using testing::write_file;
 namespace fs = std::filesystem;
 
 AppPaths paths_in(const TempDir& dir) {
-    return AppPaths{dir / "data/tarnwick", {dir / "legacy"}, dir / "assets"};
+    return AppPaths{dir / "data/tarnwick", {dir / "legacy"}, dir / "assets", dir / "tables", dir / "config/aim.json"};
 }
 
 // Runs the real event loop for a while.
