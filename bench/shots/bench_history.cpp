@@ -36,29 +36,6 @@ size_t heap_in_use() {
     return info.uordblks + info.hblkhd;
 }
 
-// A history as a golfer builds it: sessions of about sixty shots rotating through the bag.
-std::string build_history_text(int shots) {
-    twk::Json sessions = twk::Json::array();
-    for (int start = 0; start < shots; start += 60) {
-        twk::Json session = twk::Json::object();
-        session["id"] = "sess_" + std::to_string(1700000000 + start) + "_" + std::to_string(start / 60 + 1);
-        session["name"] = "Session " + std::to_string(start / 60 + 1);
-        session["created_at"] = "2025-06-01 18:30";
-        session["shots"] = twk::Json::array();
-        for (int i = start; i < std::min(shots, start + 60); ++i)
-            session["shots"].push_back(twk::bench::generate_shot(i, twk::bench::club_for(i)));
-        sessions.push_back(std::move(session));
-    }
-    twk::Json document = twk::Json::object();
-    document["sessions"] = std::move(sessions);
-    document["custom_clubs"] = twk::Json::array();
-    document["bag"] = twk::default_bag();
-    document["is_left_handed"] = false;
-    document["balls"] = twk::Json::array({twk::Json{{"name", "Pro V1"}}});
-    document["current_ball"] = "Pro V1";
-    return twk::dump_json(document);
-}
-
 double raw_write_ms(const fs::path& folder, size_t bytes) {
     const std::string payload(bytes, 'x');
     const fs::path path = folder / "raw.bin";
@@ -86,7 +63,7 @@ int main(int argc, char** argv) {
                 "build ms", "save ms", "raw ms", "ratio", "memory x", "after save");
     for (int shots : {1000, 10000, 50000}) {
         const fs::path path = folder / twk::HISTORY_NAME;
-        const std::string text = build_history_text(shots);
+        const std::string text = twk::bench::history_text(shots);
         twk::atomic_write_text(path, text);
         const double file_mb = static_cast<double>(text.size()) / 1e6;
 

@@ -1,5 +1,7 @@
 #include "support/bench_support.h"
 
+#include "shots/equipment.h"
+
 #include <array>
 #include <cmath>
 #include <random>
@@ -120,6 +122,27 @@ Json generate_shot(int index, const std::string& club) {
     shot["ball"] = "Pro V1";
     shot["timestamp"] = "07:42 PM";
     return shot;
+}
+
+std::string history_text(int shots) {
+    Json sessions = Json::array();
+    for (int start = 0; start < shots; start += 60) {
+        Json session = Json::object();
+        session["id"] = "sess_" + std::to_string(1700000000 + start) + "_" + std::to_string(start / 60 + 1);
+        session["name"] = "Session " + std::to_string(start / 60 + 1);
+        session["created_at"] = "2025-06-01 18:30";
+        session["shots"] = Json::array();
+        for (int i = start; i < std::min(shots, start + 60); ++i) session["shots"].push_back(generate_shot(i, club_for(i)));
+        sessions.push_back(std::move(session));
+    }
+    Json document = Json::object();
+    document["sessions"] = std::move(sessions);
+    document["custom_clubs"] = Json::array();
+    document["bag"] = default_bag();
+    document["is_left_handed"] = false;
+    document["balls"] = Json::array({Json{{"name", "Pro V1"}}});
+    document["current_ball"] = "Pro V1";
+    return dump_json(document);
 }
 
 } // namespace twk::bench

@@ -14,4 +14,8 @@ Json generate_shot(int index, const std::string& club);
 // The club of the n-th shot in a history that rotates through a 14-club bag in blocks.
 std::string club_for(int index);
 
+// The text of a history file as a golfer builds it: sessions of about sixty shots rotating
+// through the bag, the default bag, one ball.
+std::string history_text(int shots);
+
 } // namespace twk::bench

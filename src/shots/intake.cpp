@@ -20,6 +20,13 @@ std::string whole_number(double value) {
     return text;
 }
 
+// An absurd value in a few digits ("1e+308", "412.6").
+std::string short_number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+}
+
 // Beyond any golf shot: a ball leaving at 150 m/s (335 mph) or spinning at 30,000 rpm.
 constexpr double IMPLAUSIBLE_BALL_SPEED_MPS = 150.0;
 constexpr double IMPLAUSIBLE_SPIN_RPM = 30000.0;
@@ -63,14 +70,14 @@ Json& validate_shot_payload(Json& shot) {
                                                        : find_member(*ogc, "total_spin_rpm");
     check_value(spin, "total_spin_rpm", issues, [&](double value) {
         if (value < 0) issues.push_back("negative total_spin_rpm (" + whole_number(value) + ")");
-        if (value > IMPLAUSIBLE_SPIN_RPM) issues.push_back("implausible total_spin_rpm (" + whole_number(value) + ")");
+        if (value > IMPLAUSIBLE_SPIN_RPM) issues.push_back("implausible total_spin_rpm (" + short_number(value) + ")");
     });
     check_value(find_member(*ogc, "backspin_rpm"), "backspin_rpm", issues, [&](double value) {
         if (value < 0) issues.push_back("negative backspin_rpm (" + whole_number(value) + ")");
     });
     check_value(find_member(shot, "ball_speed_meters_per_second"), "ball_speed", issues, [&](double value) {
         if (value <= 0) issues.emplace_back("non-positive ball_speed");
-        if (value > IMPLAUSIBLE_BALL_SPEED_MPS) issues.push_back("implausible ball_speed (" + whole_number(value) + " m/s)");
+        if (value > IMPLAUSIBLE_BALL_SPEED_MPS) issues.push_back("implausible ball_speed (" + short_number(value) + " m/s)");
     });
 
     if (!issues.empty()) {
@@ -168,7 +175,7 @@ Json& ShotIntake::_stamp_equipment(Json& shot) {
     return shot;
 }
 
-void ShotIntake::_process_queued_shot(Json shot) {
+Json ShotIntake::prepare_shot(Json shot) {
     if (!shot.is_object()) throw std::runtime_error("shot payload must be an object");
     if (const size_t size = dump_json(shot, -1).size(); size > MAX_SHOT_PAYLOAD_BYTES)
         throw std::runtime_error("shot payload too large (" + std::to_string(size) + " bytes)");
@@ -179,8 +186,11 @@ void ShotIntake::_process_queued_shot(Json shot) {
     shot["timestamp"] = format_local_time("%I:%M %p");
     validate_shot_payload(shot);
     model_sync_.verify_ogc_model_sync(shot);
+    return shot;
+}
 
-    const Json& stored = store_.append_shot(std::move(shot));
+void ShotIntake::_process_queued_shot(Json shot) {
+    const Json& stored = store_.append_shot(prepare_shot(std::move(shot)));
     store_.save_session_to_file();
     if (aim_.calibrating()) aim_.add_calibration_shot(stored);
     if (push_shot_to_overlay) {

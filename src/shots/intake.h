@@ -28,6 +28,9 @@ public:
 
     void poll_queue();
     void _process_queued_shot(Json shot);
+    // Everything a shot goes through before it is stored: club, colour, ball, station, time,
+    // validation and the model check. Throws for an item that is not a shot.
+    Json prepare_shot(Json shot);
     Json& _stamp_equipment(Json& shot);
     void apply_range_club(const Json& club);
 

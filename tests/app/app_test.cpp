@@ -128,6 +128,54 @@ TEST(App, TheWholeScreenPaintsThroughQtWithoutError) {
 } // namespace
 } // namespace twk
 
+
+namespace twk {
+namespace {
+
+TEST(AppIntake, ShotsOnTheQueueLandInTheHistoryThroughTheRealEventLoop) {
+    TempDir dir;
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+    app.equipment().current_club = "8 Iron";
+
+    std::vector<Json> sent;
+    for (int i = 0; i < 3; ++i) {
+        Json shot = testing::make_shot(100 + i);
+        shot["device_diagnostics"] = Json{{"radar_snr", 31.5 + i}, {"frames", Json::array({1, 2, 3})}};
+        sent.push_back(shot);
+        channels.shot_queue.put(shot);
+    }
+    Json suspect = testing::make_shot(200);
+    suspect["total_spin_rpm"] = -471;
+    channels.shot_queue.put(suspect);
+
+    // The queue poll runs on its own 100 ms timer.
+    for (int waited = 0; waited < 3000 && app.store().session_shots().size() < 4; waited += 50) run_event_loop(50);
+
+    const Json saved = parse_json(testing::read_file(dir / "data/tarnwick" / HISTORY_NAME));
+    const Json& shots = saved["sessions"][0]["shots"];
+    ASSERT_EQ(shots.size(), 4u);
+    for (size_t i = 0; i < sent.size(); ++i) {
+        for (const auto& [key, value] : sent[i].items()) {
+            if (key != "club") {
+                EXPECT_EQ(shots[i][key], value) << key;
+            }
+        }
+        EXPECT_EQ(shots[i]["club"], "8 Iron");
+        EXPECT_EQ(shots[i]["club_color"], "#D8D28A");
+        EXPECT_TRUE(shots[i]["timestamp"].is_string());
+        EXPECT_FALSE(shots[i].contains("_data_quality"));
+    }
+    EXPECT_EQ(shots[3]["_data_quality"]["issues"], Json::array({"negative total_spin_rpm (-471)"}));
+    EXPECT_EQ(shots[3]["total_spin_rpm"], -471);
+    EXPECT_EQ(app.store().selected_shot_index(), 3);
+    EXPECT_EQ((*app.store().current_shot())["shotId"], 200);
+}
+
+} // namespace
+} // namespace twk
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
