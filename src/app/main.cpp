@@ -21,6 +21,11 @@ std::atomic<bool> interrupted{false};
 
 void on_interrupt(int) { interrupted = true; }
 
+// Qt's own warnings go through standard error like every other line, so they reach the log.
+void forward_qt_message(QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::cerr << message.toStdString() + "\n" << std::flush;
+}
+
 void place_window(QWidget& window) {
     QSize screen(1920, 1080);
     if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->size();
@@ -51,6 +56,7 @@ int main(int argc, char** argv) {
     // Worker threads start here, in this order, as they land: the Nova link, the GSPro
     // supervisor, the overlay server.
 
+    qInstallMessageHandler(forward_qt_message);
     QApplication application(argc, argv);
     QWidget window;
     place_window(window);
