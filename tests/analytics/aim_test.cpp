@@ -7,6 +7,8 @@
 namespace twk {
 namespace {
 
+using testing::console_of;
+
 using testing::ManualHost;
 using testing::TempDir;
 using testing::write_file;
@@ -19,13 +21,6 @@ std::vector<Json> shots_with_angles(const std::vector<std::optional<double>>& an
         shots.push_back(shot);
     }
     return shots;
-}
-
-template <class Fn>
-std::string console_of(Fn&& fn) {
-    ::testing::internal::CaptureStdout();
-    fn();
-    return ::testing::internal::GetCapturedStdout();
 }
 
 TEST(AimOffset, FromShotsIsTheMedianOfTenOrMore) {

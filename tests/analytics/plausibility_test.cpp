@@ -1,5 +1,7 @@
 #include "analytics/plausibility.h"
 
+#include "support/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,12 +9,7 @@
 namespace twk {
 namespace {
 
-template <class Fn>
-std::string console_of(Fn&& fn) {
-    ::testing::internal::CaptureStdout();
-    fn();
-    return ::testing::internal::GetCapturedStdout();
-}
+using testing::console_of;
 
 TEST(SmashConfidence, BoundaryConstantsOfTheImpactModel) {
     EXPECT_NEAR(OGC_SMASH_AT_COR_FLOOR, 1.2361241003537593, 1e-15);

@@ -10,31 +10,13 @@
 namespace twk {
 namespace {
 
+using testing::FileSizeLimit;
+
 using testing::TempDir;
 using testing::list_names;
 using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
-
-// Caps the size of any file this process writes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_handler_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_handler_)(int) = nullptr;
-};
 
 TEST(AtomicWrite, WritesTheDocumentAndCreatesFolders) {
     TempDir dir;

@@ -10,6 +10,8 @@
 namespace twk {
 namespace {
 
+using testing::console_of;
+
 using testing::ManualHost;
 using testing::TempDir;
 using testing::make_shot;
@@ -28,13 +30,6 @@ struct IntakeFixture {
     const Json& shots() { return store.session_shots(); }
     Json saved_shots() const { return parse_json(testing::read_file(dir / "history.json"))["sessions"][0]["shots"]; }
 };
-
-template <class Fn>
-std::string console_of(Fn&& fn) {
-    ::testing::internal::CaptureStdout();
-    fn();
-    return ::testing::internal::GetCapturedStdout();
-}
 
 Json gspro_shot(const std::string& raw_club) {
     Json shot = parse_json(R"({"type": "shot", "_source": "gspro", "ball_speed_meters_per_second": 49.2,

@@ -11,6 +11,10 @@
 namespace twk {
 namespace {
 
+using testing::FileSizeLimit;
+
+using testing::console_of;
+
 using testing::ManualHost;
 using testing::TempDir;
 using testing::list_names;
@@ -35,14 +39,6 @@ struct StoreFixture {
     Json saved() const { return parse_json(read_file(path)); }
     std::string session_name(size_t i) const { return store.sessions()[i]["name"].get<std::string>(); }
 };
-
-// Runs fn while standard output is captured and returns what it printed.
-template <class Fn>
-std::string console_of(Fn&& fn) {
-    ::testing::internal::CaptureStdout();
-    fn();
-    return ::testing::internal::GetCapturedStdout();
-}
 
 TEST(Sessions, StartSessionHasTheFixedNameAndATimeStampedId) {
     StoreFixture f;
@@ -394,26 +390,6 @@ TEST(Loading, AHistoryThatCannotBeMovedAsideBlocksSavingAndShowsTheDialogOnce) {
     EXPECT_TRUE(host.scripted.errors[0].starts_with("Saved data needs attention|Unreadable history could not be backed up"));
     EXPECT_TRUE(host.scripted.errors[1].starts_with("Saved data needs attention|History was not saved: History saving is blocked"));
 }
-
-// Caps the size of any file this process writes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-};
 
 TEST(Saving, AFullDiskKeepsThePreviousFileAndTellsTheUserOnce) {
     StoreFixture f;

@@ -2,6 +2,7 @@
 
 #include "core/atomic_file.h"
 
+#include <csignal>
 #include <fstream>
 #include <random>
 
@@ -78,6 +79,19 @@ void ManualHost::advance(int ms) {
         node.mapped()();
     }
     now_ = until;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
 }
 
 Json make_shot(int seed, const std::string& club) {

@@ -3,7 +3,10 @@
 #include "core/host.h"
 #include "core/json.h"
 
+#include <gtest/gtest.h>
+
 #include <deque>
+#include <sys/resource.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -66,6 +69,27 @@ private:
     long long now_ = 0;
     long long sequence_ = 0;
     std::multimap<std::pair<long long, long long>, std::function<void()>> timers_;
+};
+
+// Runs fn while standard output is captured and returns what it printed.
+template <class Fn>
+std::string console_of(Fn&& fn) {
+    ::testing::internal::CaptureStdout();
+    fn();
+    return ::testing::internal::GetCapturedStdout();
+}
+
+// Caps the size of any file this process writes, as a full disk would, until destroyed.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_handler_)(int) = nullptr;
 };
 
 // A realistic launch-monitor shot record: SI values at the top and in open_golf_coach,
