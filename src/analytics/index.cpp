@@ -19,8 +19,12 @@ double mean_composite(const BagSummary& summary, const std::vector<std::string>&
 IndexResult player_tarnwick_index(ShotSpan shots, bool is_left_handed, const std::filesystem::path& table_path) {
     // One gate for every attribute and for the coverage: each club judged against its own swings.
     const ShotsByClub gated = valid_shots_by_club(shots);
+    return index_from_summary(gated, bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path)));
+}
+
+IndexResult index_from_summary(const ShotsByClub& gated, BagSummary summary) {
     IndexResult result;
-    result.clubs = bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path));
+    result.clubs = std::move(summary);
     const CoverageRecord coverage = evaluate_coverage(gated, result.clubs);
 
     result.anchor_carry = coverage.anchor_carry;

@@ -43,6 +43,9 @@ inline IndexResult tarnwick_index(ShotSpan shots, bool is_left_handed,
     return player_tarnwick_index(shots, is_left_handed, table_path);
 }
 
+// The Index from shots already gated by club and the bag summary scored over them.
+IndexResult index_from_summary(const ShotsByClub& gated, BagSummary summary);
+
 Json to_json(const IndexResult& result);
 
 } // namespace twk
