@@ -1,6 +1,7 @@
 #include "analytics/carry_coverage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 
@@ -24,16 +25,15 @@ std::string_view carry_band_label(std::string_view code) {
     return "";
 }
 
-std::map<std::string, ClubCarry> club_mean_carries(const ShotsByClub& gated) {
+std::map<std::string, ClubCarry> club_mean_carries(const IndexClubs& gated) {
     std::map<std::string, ClubCarry> carries;
-    for (const ClubShots& club : gated) {
+    for (const IndexClub& club : gated) {
         double sum = 0.0;
         size_t count = 0;
-        for (const Json* shot : club.shots) {
-            if (const auto carry = gate_carry(*shot)) {
-                sum += *carry;
-                ++count;
-            }
+        for (const IndexShot& shot : club.shots) {
+            if (std::isnan(shot.carry)) continue;
+            sum += shot.carry;
+            ++count;
         }
         if (count > 0) carries[club.club] = {sum / static_cast<double>(count), count};
     }
@@ -49,11 +49,11 @@ std::optional<double> bag_carry_anchor(const std::map<std::string, ClubCarry>& c
 }
 
 std::optional<double> bag_carry_anchor(ShotSpan shots) {
-    return bag_carry_anchor(club_mean_carries(valid_shots_by_club(shots)));
+    return bag_carry_anchor(club_mean_carries(gated_index_clubs(shots)));
 }
 
 std::map<std::string, ClubBand> carry_bands_by_club(ShotSpan shots) {
-    const auto carries = club_mean_carries(valid_shots_by_club(shots));
+    const auto carries = club_mean_carries(gated_index_clubs(shots));
     const auto anchor = bag_carry_anchor(carries);
     std::map<std::string, ClubBand> bands;
     if (!anchor) return bands;
@@ -75,7 +75,7 @@ std::string two_decimals(double value) {
 
 } // namespace
 
-CoverageRecord evaluate_coverage(const ShotsByClub& gated, const BagSummary& bag_summary) {
+CoverageRecord evaluate_coverage(const IndexClubs& gated, const BagSummary& bag_summary) {
     CoverageRecord record;
     const auto carries = club_mean_carries(gated);
     const auto anchor = bag_carry_anchor(carries);
@@ -133,7 +133,7 @@ CoverageRecord evaluate_coverage(const ShotsByClub& gated, const BagSummary& bag
 
 CoverageRecord evaluate_coverage(ShotSpan shots, const BagSummary* bag_summary, bool is_left_handed,
                                  const std::filesystem::path& table_path) {
-    const ShotsByClub gated = valid_shots_by_club(shots);
+    const IndexClubs gated = gated_index_clubs(shots);
     if (bag_summary != nullptr) return evaluate_coverage(gated, *bag_summary);
     return evaluate_coverage(gated, bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path)));
 }

@@ -45,7 +45,7 @@ struct ClubCarry {
     size_t count = 0;
 };
 // Each club's mean carry over its gated shots that have one.
-std::map<std::string, ClubCarry> club_mean_carries(const ShotsByClub& gated);
+std::map<std::string, ClubCarry> club_mean_carries(const IndexClubs& gated);
 
 // The longest mean carry among clubs with at least 15 gated carries: two long shots of one club
 // never set the reference for the bag.
@@ -76,7 +76,7 @@ struct CoverageRecord {
 
 CoverageRecord evaluate_coverage(ShotSpan shots, const BagSummary* bag_summary, bool is_left_handed,
                                  const std::filesystem::path& table_path = optimum_table_path());
-CoverageRecord evaluate_coverage(const ShotsByClub& gated, const BagSummary& bag_summary);
+CoverageRecord evaluate_coverage(const IndexClubs& gated, const BagSummary& bag_summary);
 
 Json to_json(const CoverageRecord& coverage);
 

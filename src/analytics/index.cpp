@@ -18,11 +18,11 @@ double mean_composite(const BagSummary& summary, const std::vector<std::string>&
 
 IndexResult player_tarnwick_index(ShotSpan shots, bool is_left_handed, const std::filesystem::path& table_path) {
     // One gate for every attribute and for the coverage: each club judged against its own swings.
-    const ShotsByClub gated = valid_shots_by_club(shots);
+    const IndexClubs gated = gated_index_clubs(shots);
     return index_from_summary(gated, bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path)));
 }
 
-IndexResult index_from_summary(const ShotsByClub& gated, BagSummary summary) {
+IndexResult index_from_summary(const IndexClubs& gated, BagSummary summary) {
     IndexResult result;
     result.clubs = std::move(summary);
     const CoverageRecord coverage = evaluate_coverage(gated, result.clubs);

@@ -44,7 +44,7 @@ inline IndexResult tarnwick_index(ShotSpan shots, bool is_left_handed,
 }
 
 // The Index from shots already gated by club and the bag summary scored over them.
-IndexResult index_from_summary(const ShotsByClub& gated, BagSummary summary);
+IndexResult index_from_summary(const IndexClubs& gated, BagSummary summary);
 
 Json to_json(const IndexResult& result);
 

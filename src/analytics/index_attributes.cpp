@@ -1,8 +1,6 @@
 #include "analytics/index_attributes.h"
 
-#include "analytics/finite_number.h"
 #include "analytics/spin_benchmarks.h"
-#include "shots/shot_record.h"
 
 #include <array>
 #include <cmath>
@@ -25,11 +23,6 @@ double sample_sd(std::span<const double> values, double mean) {
 }
 
 AttributeEntry entry(double score, size_t count) { return {score, count, club_confidence(count)}; }
-
-std::optional<double> positive(std::optional<double> value) {
-    if (value && *value > 0.0) return value;
-    return std::nullopt;
-}
 
 } // namespace
 
@@ -66,17 +59,14 @@ std::optional<double> shape_ratio(std::span<const double> actual_axes, bool is_l
     return std::max(0.0, base - penalty) / 100.0;
 }
 
-AttributeByClub efficiency_by_club(const ShotsByClub& gated, const OptimumTable& table) {
+AttributeByClub efficiency_by_club(const IndexClubs& gated, const OptimumTable& table) {
     // Every gated swing is flown through the model, so all of them go in one batch.
     std::vector<Launch> launches;
     std::vector<size_t> club_of;
     for (size_t c = 0; c < gated.size(); ++c) {
-        for (const Json* shot : gated[c].shots) {
-            const auto speed = gate_ball_speed(*shot);
-            const auto launch = finite_member(*shot, "vertical_launch_angle_degrees");
-            const auto spin = finite_member(*shot, "total_spin_rpm");
-            if (!speed || !launch || !spin) continue;
-            launches.push_back({*speed, *launch, *spin});
+        for (const IndexShot& shot : gated[c].shots) {
+            if (std::isnan(shot.launch)) continue;
+            launches.push_back({shot.ball_speed, shot.launch, shot.spin});
             club_of.push_back(c);
         }
     }
@@ -96,27 +86,25 @@ AttributeByClub efficiency_by_club(const ShotsByClub& gated, const OptimumTable&
     return result;
 }
 
-AttributeByClub spin_control_by_club(const ShotsByClub& gated) {
+AttributeByClub spin_control_by_club(const IndexClubs& gated) {
     AttributeByClub result;
     std::vector<double> spins;
-    for (const ClubShots& club : gated) {
+    for (const IndexClub& club : gated) {
         if (!TOUR_SPIN_CV_BY_CLUB.contains(club.club)) continue;
         spins.clear();
-        for (const Json* shot : club.shots) {
-            if (const auto spin = positive(finite_member(*shot, "total_spin_rpm"))) spins.push_back(*spin);
-        }
+        for (const IndexShot& shot : club.shots) spins.push_back(shot.spin);
         if (const auto score = spin_control_ratio(spins, club.club)) result[club.club] = entry(*score, spins.size());
     }
     return result;
 }
 
-AttributeByClub shape_by_club(const ShotsByClub& gated, bool is_left_handed) {
+AttributeByClub shape_by_club(const IndexClubs& gated, bool is_left_handed) {
     AttributeByClub result;
     std::vector<double> axes;
-    for (const ClubShots& club : gated) {
+    for (const IndexClub& club : gated) {
         axes.clear();
-        for (const Json* shot : club.shots) {
-            if (const auto axis = finite_member(*shot, "spin_axis_degrees")) axes.push_back(*axis);
+        for (const IndexShot& shot : club.shots) {
+            if (!std::isnan(shot.axis)) axes.push_back(shot.axis);
         }
         if (const auto score = shape_ratio(axes, is_left_handed)) result[club.club] = entry(*score, axes.size());
     }
@@ -157,20 +145,15 @@ std::optional<double> residual_sd(std::span<const CarryRow> rows) {
     return std::sqrt(squares / static_cast<double>(rows.size() - 4));
 }
 
-ConsistencyByClub consistency_by_club(const ShotsByClub& gated) {
+ConsistencyByClub consistency_by_club(const IndexClubs& gated) {
     ConsistencyByClub result;
     std::vector<CarryRow> rows;
     std::vector<double> carries;
-    for (const ClubShots& club : gated) {
+    for (const IndexClub& club : gated) {
         rows.clear();
-        for (const Json* shot : club.shots) {
-            const Json* us = us_section(*shot);
-            if (us == nullptr) continue;
-            const auto carry = positive(finite_member(*us, "carry_distance_yards"));
-            const auto speed = positive(finite_member(*us, "ball_speed_mph"));
-            const auto launch = finite_member(*shot, "vertical_launch_angle_degrees");
-            const auto spin = positive(finite_member(*shot, "total_spin_rpm"));
-            if (carry && speed && launch && spin) rows.push_back({*carry, *speed, *launch, *spin});
+        for (const IndexShot& shot : club.shots) {
+            if (!std::isnan(shot.imperial_carry) && !std::isnan(shot.launch))
+                rows.push_back({shot.imperial_carry, shot.ball_speed, shot.launch, shot.spin});
         }
         if (rows.size() < 2) continue;
         carries.clear();
@@ -188,12 +171,12 @@ ConsistencyByClub consistency_by_club(const ShotsByClub& gated) {
 }
 
 AttributeByClub efficiency_by_club(ShotSpan shots, const std::filesystem::path& table_path) {
-    return efficiency_by_club(valid_shots_by_club(shots), cached_optimum_table(table_path));
+    return efficiency_by_club(gated_index_clubs(shots), cached_optimum_table(table_path));
 }
-AttributeByClub spin_control_by_club(ShotSpan shots) { return spin_control_by_club(valid_shots_by_club(shots)); }
+AttributeByClub spin_control_by_club(ShotSpan shots) { return spin_control_by_club(gated_index_clubs(shots)); }
 AttributeByClub shape_by_club(ShotSpan shots, bool is_left_handed) {
-    return shape_by_club(valid_shots_by_club(shots), is_left_handed);
+    return shape_by_club(gated_index_clubs(shots), is_left_handed);
 }
-ConsistencyByClub consistency_by_club(ShotSpan shots) { return consistency_by_club(valid_shots_by_club(shots)); }
+ConsistencyByClub consistency_by_club(ShotSpan shots) { return consistency_by_club(gated_index_clubs(shots)); }
 
 } // namespace twk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analytics/flight_model.h"
+#include "analytics/index_inputs.h"
 #include "analytics/shot_gate.h"
 
 #include <filesystem>
@@ -59,10 +60,10 @@ AttributeByClub shape_by_club(ShotSpan shots, bool is_left_handed);
 ConsistencyByClub consistency_by_club(ShotSpan shots);
 
 // Over shots already gated and grouped by club.
-AttributeByClub efficiency_by_club(const ShotsByClub& gated, const OptimumTable& table);
-AttributeByClub spin_control_by_club(const ShotsByClub& gated);
-AttributeByClub shape_by_club(const ShotsByClub& gated, bool is_left_handed);
-ConsistencyByClub consistency_by_club(const ShotsByClub& gated);
+AttributeByClub efficiency_by_club(const IndexClubs& gated, const OptimumTable& table);
+AttributeByClub spin_control_by_club(const IndexClubs& gated);
+AttributeByClub shape_by_club(const IndexClubs& gated, bool is_left_handed);
+ConsistencyByClub consistency_by_club(const IndexClubs& gated);
 
 // Carry residual spread of a least-squares fit carry ~ speed + launch + spin, or nothing when
 // the system is singular. Rows are (carry, speed, launch, spin).

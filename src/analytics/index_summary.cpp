@@ -20,7 +20,7 @@ Composite composite_of(const AttributeEntry& efficiency, const AttributeEntry& s
     return {std::min(99.0, std::max(0.0, ratio * 99.0)), std::min(efficiency.confidence, shape.confidence)};
 }
 
-BagSummary bag_index_summary(const ShotsByClub& gated, bool is_left_handed, const OptimumTable& table) {
+BagSummary bag_index_summary(const IndexClubs& gated, bool is_left_handed, const OptimumTable& table) {
     const AttributeByClub efficiency = efficiency_by_club(gated, table);
     const AttributeByClub shape = shape_by_club(gated, is_left_handed);
     const AttributeByClub spin = spin_control_by_club(gated);
@@ -40,7 +40,7 @@ BagSummary bag_index_summary(const ShotsByClub& gated, bool is_left_handed, cons
 }
 
 BagSummary bag_index_summary(ShotSpan shots, bool is_left_handed, const std::filesystem::path& table_path) {
-    return bag_index_summary(valid_shots_by_club(shots), is_left_handed, cached_optimum_table(table_path));
+    return bag_index_summary(gated_index_clubs(shots), is_left_handed, cached_optimum_table(table_path));
 }
 
 Json to_json(ConfidenceTier tier) { return static_cast<int>(tier); }

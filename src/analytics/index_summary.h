@@ -40,7 +40,7 @@ using BagSummary = std::map<std::string, ClubCard>;
 // Every club that has any attribute, each scored over its own gated shots.
 BagSummary bag_index_summary(ShotSpan shots, bool is_left_handed,
                              const std::filesystem::path& table_path = optimum_table_path());
-BagSummary bag_index_summary(const ShotsByClub& gated, bool is_left_handed, const OptimumTable& table);
+BagSummary bag_index_summary(const IndexClubs& gated, bool is_left_handed, const OptimumTable& table);
 
 Json to_json(ConfidenceTier tier);
 Json to_json(const AttributeEntry& entry);

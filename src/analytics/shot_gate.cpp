@@ -1,9 +1,8 @@
 #include "analytics/shot_gate.h"
 
-#include "analytics/finite_number.h"
-#include "shots/shot_record.h"
+#include "analytics/index_inputs.h"
 
-#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace twk {
@@ -29,70 +28,27 @@ ConfidenceTier club_confidence(size_t n_valid) {
     return ConfidenceTier::UNRATED;
 }
 
-std::string club_key(const Json& shot) {
-    const Json* club = find_member(shot, "club");
-    if (club != nullptr && club->is_string() && !club->get_ref<const std::string&>().empty())
-        return club->get<std::string>();
-    return "Unknown";
-}
+std::string club_key(const Json& shot) { return std::string(read_index_shot(shot).club); }
 
 namespace {
-
-std::optional<double> positive(std::optional<double> value) {
-    if (value && *value > 0.0) return value;
-    return std::nullopt;
+std::optional<double> known(double value) {
+    if (std::isnan(value)) return std::nullopt;
+    return value;
 }
-
-bool is_putter(const Json& shot) {
-    const Json* club = find_member(shot, "club");
-    return club != nullptr && club->is_string() && club->get_ref<const std::string&>() == "Putter";
-}
-
-bool is_excluded(const Json& shot) {
-    const Json* excluded = find_member(shot, "excluded");
-    return excluded != nullptr && excluded->is_boolean() && excluded->get<bool>();
-}
-
 } // namespace
 
-std::optional<double> gate_ball_speed(const Json& shot) {
-    const Json* us = us_section(shot);
-    return us == nullptr ? std::nullopt : positive(finite_member(*us, "ball_speed_mph"));
-}
-
-std::optional<double> gate_total_spin(const Json& shot) { return positive(finite_member(shot, "total_spin_rpm")); }
-
-std::optional<double> gate_carry(const Json& shot) {
-    const Json* value = present(us_section(shot), "carry_distance_yards");
-    if (value == nullptr) value = present(&shot, "carry_distance_yards");
-    if (value == nullptr) value = present(&shot, "carry");
-    return positive(finite_number(value));
-}
+std::optional<double> gate_ball_speed(const Json& shot) { return known(read_index_shot(shot).ball_speed); }
+std::optional<double> gate_total_spin(const Json& shot) { return known(read_index_shot(shot).spin); }
+std::optional<double> gate_carry(const Json& shot) { return known(read_index_shot(shot).carry); }
 
 ShotRefs valid_shots(ShotSpan shots) {
-    // Bad reads are dropped before the anchor is taken, so they cannot drag it down.
-    ShotRefs structural;
-    std::vector<double> speeds;
+    std::vector<IndexShot> read;
+    read.reserve(shots.size());
     for (const Json* shot : shots) {
-        if (shot == nullptr || is_putter(*shot) || is_excluded(*shot) || !gate_total_spin(*shot)) continue;
-        const auto speed = gate_ball_speed(*shot);
-        if (!speed) continue;
-        structural.push_back(shot);
-        speeds.push_back(*speed);
+        if (shot != nullptr) read.push_back(read_index_shot(*shot));
     }
-    if (structural.size() < MIN_SHOTS_FOR_ANCHOR) return structural;
-
-    std::vector<double> sorted = speeds;
-    const size_t n = sorted.size();
-    const size_t position = std::min(n - 1, (4 * n) / 5);
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(position), sorted.end());
-    const double floor = PARTIAL_SWING_RATIO * sorted[position];
-
     ShotRefs kept;
-    kept.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (speeds[i] >= floor) kept.push_back(structural[i]);
-    }
+    for (const IndexShot& shot : gate_index_shots(std::move(read))) kept.push_back(shot.shot);
     return kept;
 }
 
@@ -110,9 +66,13 @@ ShotsByClub group_by_club(ShotSpan shots) {
 }
 
 ShotsByClub valid_shots_by_club(ShotSpan shots) {
-    ShotsByClub groups = group_by_club(shots);
-    for (ClubShots& group : groups) group.shots = valid_shots(group.shots);
-    std::erase_if(groups, [](const ClubShots& group) { return group.shots.empty(); });
+    ShotsByClub groups;
+    for (IndexClub& club : gated_index_clubs(shots)) {
+        ShotRefs refs;
+        refs.reserve(club.shots.size());
+        for (const IndexShot& shot : club.shots) refs.push_back(shot.shot);
+        groups.push_back({std::move(club.club), std::move(refs)});
+    }
     return groups;
 }
 

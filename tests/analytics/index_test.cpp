@@ -91,7 +91,7 @@ TEST(Coverage, NoAnchorStillListsEstablishedClubs) {
 
 TEST(PlayerIndex, ThreeClubExampleGivesSeventy) {
     const auto shots = carries({{"Driver", 250}, {"7 Iron", 150}, {"PW", 120}});
-    const IndexResult result = index_from_summary(valid_shots_by_club(shot_refs(shots)),
+    const IndexResult result = index_from_summary(gated_index_clubs(shot_refs(shots)),
                                                   established({{"Driver", 80.0}, {"7 Iron", 70.0}, {"PW", 60.0}}));
     EXPECT_EQ(result.status, "available");
     EXPECT_EQ(result.score, 70.0);
@@ -115,7 +115,7 @@ TEST(PlayerIndex, ThreeClubExampleGivesSeventy) {
 TEST(PlayerIndex, ScoresRoundHalfToEvenOnTheExactValue) {
     const auto shots = carries({{"Driver", 250}, {"7 Iron", 150}, {"PW", 120}});
     // The mean 70.25 is exact in binary and rounds to even; 80.35 is stored a hair below.
-    const IndexResult result = index_from_summary(valid_shots_by_club(shot_refs(shots)),
+    const IndexResult result = index_from_summary(gated_index_clubs(shot_refs(shots)),
                                                   established({{"Driver", 80.35}, {"7 Iron", 70.2}, {"PW", 60.2}}));
     EXPECT_EQ(result.score, 70.2);
     EXPECT_EQ(result.game_areas[0].score, 80.3);
@@ -124,7 +124,7 @@ TEST(PlayerIndex, ScoresRoundHalfToEvenOnTheExactValue) {
 TEST(PlayerIndex, InsufficientCoverageKeepsTheGameAreasOfEstablishedClubs) {
     const auto shots = carries({{"Driver", 250}, {"PW", 120}});
     const IndexResult result =
-        index_from_summary(valid_shots_by_club(shot_refs(shots)), established({{"Driver", 80.0}, {"PW", 60.0}}));
+        index_from_summary(gated_index_clubs(shot_refs(shots)), established({{"Driver", 80.0}, {"PW", 60.0}}));
     EXPECT_EQ(result.status, "insufficient_coverage");
     EXPECT_EQ(result.score, std::nullopt);
     EXPECT_EQ(result.reason, "Need at least 3 established clubs (have 2)");
