@@ -3,8 +3,10 @@
 #include "analytics/flight_model.h"
 
 #include <benchmark/benchmark.h>
-
+#include <filesystem>
 #include <random>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -13,7 +15,8 @@ std::vector<twk::Launch> realistic_launches(size_t count) {
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> speed(70.0, 165.0), angle(9.0, 32.0), spin(2200.0, 10500.0);
     std::vector<twk::Launch> launches(count);
-    for (auto& launch : launches) launch = {speed(random), angle(random), spin(random)};
+    for (auto& launch : launches)
+        launch = {speed(random), angle(random), spin(random)};
     return launches;
 }
 
@@ -39,8 +42,13 @@ void bench_carry_yards_straight_batch(benchmark::State& state) {
 }
 BENCHMARK(bench_carry_yards_straight_batch)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
+// End to end, as the tool runs it: every sweep, the text and the atomic write of the file.
 void bench_generate_table(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(twk::optimum_table_text());
+    const auto path =
+        std::filesystem::temp_directory_path() / ("twk_bench_table_" + std::to_string(getpid()) + ".csv");
+    for (auto _ : state)
+        twk::generate_table(path);
+    std::filesystem::remove(path);
 }
 BENCHMARK(bench_generate_table)->Unit(benchmark::kMillisecond)->Iterations(1);
 

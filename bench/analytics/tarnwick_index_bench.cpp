@@ -7,7 +7,6 @@
 #include "support/bench_support.h"
 
 #include <benchmark/benchmark.h>
-
 #include <vector>
 
 namespace {
@@ -15,7 +14,8 @@ namespace {
 std::vector<twk::Json> history_of(int count, int offset = 0) {
     std::vector<twk::Json> shots;
     shots.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) shots.push_back(twk::bench::generate_shot(offset + i, twk::bench::club_for(offset + i)));
+    for (int i = 0; i < count; ++i)
+        shots.push_back(twk::bench::generate_shot(offset + i, twk::bench::club_for(offset + i)));
     return shots;
 }
 

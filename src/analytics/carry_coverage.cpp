@@ -7,7 +7,9 @@
 
 namespace twk {
 
-std::string_view index_tier_value(IndexTier tier) { return tier == IndexTier::FULL_SPREAD ? "Full-spread" : "Index"; }
+std::string_view index_tier_value(IndexTier tier) {
+    return tier == IndexTier::FULL_SPREAD ? "Full-spread" : "Index";
+}
 
 std::string classify_carry_band(double carry, double anchor) {
     if (anchor <= 0.0) return "D";
@@ -43,7 +45,8 @@ std::map<std::string, ClubCarry> club_mean_carries(const IndexClubs& gated) {
 std::optional<double> bag_carry_anchor(const std::map<std::string, ClubCarry>& carries) {
     std::optional<double> anchor;
     for (const auto& [club, carry] : carries) {
-        if (carry.count >= MIN_SHOTS_PROVISIONAL && (!anchor || carry.mean_carry > *anchor)) anchor = carry.mean_carry;
+        if (carry.count >= MIN_SHOTS_PROVISIONAL && (!anchor || carry.mean_carry > *anchor))
+            anchor = carry.mean_carry;
     }
     return anchor;
 }
@@ -60,7 +63,8 @@ std::map<std::string, ClubBand> carry_bands_by_club(ShotSpan shots) {
     for (const auto& [club, carry] : carries) {
         std::string band = classify_carry_band(carry.mean_carry, *anchor);
         std::string label(carry_band_label(band));
-        bands[club] = {carry.mean_carry, carry.count, std::move(band), std::move(label), carry.mean_carry / *anchor};
+        bands[club] = {carry.mean_carry, carry.count, std::move(band), std::move(label),
+                       carry.mean_carry / *anchor};
     }
     return bands;
 }
@@ -83,7 +87,8 @@ CoverageRecord evaluate_coverage(const IndexClubs& gated, const BagSummary& bag_
 
     for (const auto& [club, card] : bag_summary) {
         const auto carry = carries.find(club);
-        if (!card.composite || card.composite->confidence != ConfidenceTier::ESTABLISHED || carry == carries.end())
+        if (!card.composite || card.composite->confidence != ConfidenceTier::ESTABLISHED ||
+            carry == carries.end())
             continue;
         record.established_clubs.push_back(club);
         record.club_mean_carries[club] = carry->second.mean_carry;
@@ -126,8 +131,9 @@ CoverageRecord evaluate_coverage(const IndexClubs& gated, const BagSummary& bag_
         return record;
     }
     record.eligible = true;
-    record.tier = n >= MIN_CLUBS_FOR_FULL_SPREAD && bands.size() >= MIN_BANDS_FOR_FULL_SPREAD ? IndexTier::FULL_SPREAD
-                                                                                              : IndexTier::INDEX;
+    record.tier = n >= MIN_CLUBS_FOR_FULL_SPREAD && bands.size() >= MIN_BANDS_FOR_FULL_SPREAD
+                      ? IndexTier::FULL_SPREAD
+                      : IndexTier::INDEX;
     return record;
 }
 
@@ -135,7 +141,8 @@ CoverageRecord evaluate_coverage(ShotSpan shots, const BagSummary* bag_summary, 
                                  const std::filesystem::path& table_path) {
     const IndexClubs gated = gated_index_clubs(shots);
     if (bag_summary != nullptr) return evaluate_coverage(gated, *bag_summary);
-    return evaluate_coverage(gated, bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path)));
+    return evaluate_coverage(gated,
+                             bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path)));
 }
 
 Json to_json(const CoverageRecord& coverage) {
@@ -154,7 +161,8 @@ Json to_json(const CoverageRecord& coverage) {
     }
     out["club_bands"] = bands;
     Json carries = Json::object();
-    for (const std::string& club : coverage.established_clubs) carries[club] = coverage.club_mean_carries.at(club);
+    for (const std::string& club : coverage.established_clubs)
+        carries[club] = coverage.club_mean_carries.at(club);
     out["club_mean_carries"] = carries;
     return out;
 }

@@ -3,7 +3,9 @@
 namespace twk {
 
 namespace {
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
 } // namespace
 
 std::optional<ClubCategory> index_club_category(std::string_view club) {
@@ -19,10 +21,14 @@ std::optional<ClubCategory> index_club_category(std::string_view club) {
 
 std::string_view category_name(ClubCategory category) {
     switch (category) {
-    case ClubCategory::woods: return "woods";
-    case ClubCategory::long_clubs: return "long";
-    case ClubCategory::irons: return "irons";
-    case ClubCategory::wedges: return "wedges";
+    case ClubCategory::woods:
+        return "woods";
+    case ClubCategory::long_clubs:
+        return "long";
+    case ClubCategory::irons:
+        return "irons";
+    case ClubCategory::wedges:
+        return "wedges";
     }
     return "";
 }

@@ -7,13 +7,17 @@ namespace twk {
 
 namespace {
 
-bool is_blank_char(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_blank_char(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::optional<double> parse_text(const std::string& text) {
     size_t first = 0;
     size_t last = text.size();
-    while (first < last && is_blank_char(text[first])) ++first;
-    while (last > first && is_blank_char(text[last - 1])) --last;
+    while (first < last && is_blank_char(text[first]))
+        ++first;
+    while (last > first && is_blank_char(text[last - 1]))
+        --last;
     if (first < last && text[first] == '+') ++first;
     if (first == last) return std::nullopt;
     double value = 0.0;

@@ -1,7 +1,6 @@
 #include "analytics/flight_model.h"
 
 #include "analytics/decimal_round.h"
-
 #include "core/atomic_file.h"
 #include "core/json.h"
 #include "core/user_data.h"
@@ -9,10 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -86,13 +85,16 @@ inline bool advance(Flight& f, double spin_decay) {
     return landed || f.step >= MAX_STEPS;
 }
 
-double carry_of(const Flight& f) { return std::sqrt(f.x * f.x + f.z * f.z) * M_TO_YD; }
+double carry_of(const Flight& f) {
+    return std::sqrt(f.x * f.x + f.z * f.z) * M_TO_YD;
+}
 
 const double SPIN_DECAY = std::exp(-DT / SPIN_DECAY_SECONDS);
 
 } // namespace
 
-double carry_yards(double ball_speed_mph, double vla_deg, double spin_rpm, double spin_axis_deg, double hla_deg) {
+double carry_yards(double ball_speed_mph, double vla_deg, double spin_rpm, double spin_axis_deg,
+                   double hla_deg) {
     Flight f = launch(ball_speed_mph, vla_deg, spin_rpm, spin_axis_deg, hla_deg);
     while (!advance(f, SPIN_DECAY)) {
     }
@@ -100,7 +102,8 @@ double carry_yards(double ball_speed_mph, double vla_deg, double spin_rpm, doubl
 }
 
 void carry_yards_straight(std::span<const Launch> launches, std::span<double> carries) {
-    if (carries.size() < launches.size()) throw std::invalid_argument("carry_yards_straight: output too short");
+    if (carries.size() < launches.size())
+        throw std::invalid_argument("carry_yards_straight: output too short");
     // One step of one ball is a chain of dependent square roots and divisions; eight balls in
     // turn give the processor independent work to overlap. A lane whose ball lands takes the
     // next launch at once, so short and long flights never wait for each other.
@@ -121,7 +124,8 @@ void carry_yards_straight(std::span<const Launch> launches, std::span<double> ca
         busy[lane] = true;
         ++in_flight;
     };
-    for (size_t lane = 0; lane < LANES; ++lane) load(lane);
+    for (size_t lane = 0; lane < LANES; ++lane)
+        load(lane);
     while (in_flight > 0) {
         for (size_t lane = 0; lane < LANES; ++lane) {
             if (!busy[lane] || !advance(flights[lane], SPIN_DECAY)) continue;
@@ -191,7 +195,8 @@ OptimumLaunch sweep_optimum(double ball_speed_mph) {
     grid.reserve(static_cast<size_t>(SWEEP_VLA_COUNT) * SWEEP_SPIN_COUNT);
     for (int a = 0; a < SWEEP_VLA_COUNT; ++a) {
         for (int s = 0; s < SWEEP_SPIN_COUNT; ++s) {
-            grid.push_back({ball_speed_mph, SWEEP_VLA_FIRST + SWEEP_VLA_STEP * a, SWEEP_SPIN_FIRST + SWEEP_SPIN_STEP * s});
+            grid.push_back({ball_speed_mph, SWEEP_VLA_FIRST + SWEEP_VLA_STEP * a,
+                            SWEEP_SPIN_FIRST + SWEEP_SPIN_STEP * s});
         }
     }
     std::vector<double> carries(grid.size());
@@ -203,7 +208,9 @@ OptimumLaunch sweep_optimum(double ball_speed_mph) {
     return best;
 }
 
-std::filesystem::path optimum_table_path() { return bundle_dir() / "data" / OPTIMUM_TABLE_NAME; }
+std::filesystem::path optimum_table_path() {
+    return bundle_dir() / "data" / OPTIMUM_TABLE_NAME;
+}
 
 namespace {
 
@@ -222,8 +229,8 @@ std::string optimum_table_text() {
     for (int i = 0; i < TABLE_SPEED_COUNT; ++i) {
         const int speed = TABLE_SPEED_FIRST + TABLE_SPEED_STEP * i;
         const OptimumLaunch best = sweep_optimum(speed);
-        text += std::to_string(speed) + "," + number_text(best.vla_deg) + "," + number_text(best.spin_rpm) + "," +
-                number_text(round_decimals(best.carry_yd, 3)) + "\n";
+        text += std::to_string(speed) + "," + number_text(best.vla_deg) + "," + number_text(best.spin_rpm) +
+                "," + number_text(round_decimals(best.carry_yd, 3)) + "\n";
     }
     return text;
 }
@@ -240,15 +247,18 @@ std::vector<std::string> split_csv_line(const std::string& line) {
     std::vector<std::string> cells;
     std::string cell;
     std::istringstream in(line);
-    while (std::getline(in, cell, ',')) cells.push_back(cell);
+    while (std::getline(in, cell, ','))
+        cells.push_back(cell);
     if (!line.empty() && line.back() == ',') cells.emplace_back();
     return cells;
 }
 
 std::optional<double> parse_cell(std::string cell) {
-    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\r')) cell.pop_back();
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\r'))
+        cell.pop_back();
     size_t start = 0;
-    while (start < cell.size() && cell[start] == ' ') ++start;
+    while (start < cell.size() && cell[start] == ' ')
+        ++start;
     double value = 0.0;
     const char* first = cell.data() + start;
     const char* last = cell.data() + cell.size();
@@ -270,7 +280,8 @@ OptimumTable OptimumTable::parse(const std::string& text, const std::string& ori
     const auto column = [&](const std::string& name) {
         for (size_t i = 0; i < header.size(); ++i) {
             std::string cell = header[i];
-            while (!cell.empty() && (cell.back() == '\r' || cell.back() == ' ')) cell.pop_back();
+            while (!cell.empty() && (cell.back() == '\r' || cell.back() == ' '))
+                cell.pop_back();
             if (cell == name) return i;
         }
         throw fail("no column " + name);
@@ -334,7 +345,9 @@ const OptimumTable& cached_optimum_table(const std::filesystem::path& path) {
     return *found->second;
 }
 
-double model_optimum(double ball_speed_mph) { return cached_optimum_table().optimum(ball_speed_mph); }
+double model_optimum(double ball_speed_mph) {
+    return cached_optimum_table().optimum(ball_speed_mph);
+}
 
 double model_optimum(double ball_speed_mph, const std::filesystem::path& table_path) {
     return cached_optimum_table(table_path).optimum(ball_speed_mph);

@@ -10,16 +10,19 @@ namespace {
 
 double mean_composite(const BagSummary& summary, const std::vector<std::string>& clubs) {
     double sum = 0.0;
-    for (const std::string& club : clubs) sum += summary.at(club).composite->score;
+    for (const std::string& club : clubs)
+        sum += summary.at(club).composite->score;
     return sum / static_cast<double>(clubs.size());
 }
 
 } // namespace
 
-IndexResult player_tarnwick_index(ShotSpan shots, bool is_left_handed, const std::filesystem::path& table_path) {
+IndexResult player_tarnwick_index(ShotSpan shots, bool is_left_handed,
+                                  const std::filesystem::path& table_path) {
     // One gate for every attribute and for the coverage: each club judged against its own swings.
     const IndexClubs gated = gated_index_clubs(shots);
-    return index_from_summary(gated, bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path)));
+    return index_from_summary(gated,
+                              bag_index_summary(gated, is_left_handed, cached_optimum_table(table_path)));
 }
 
 IndexResult index_from_summary(const IndexClubs& gated, BagSummary summary) {
@@ -55,7 +58,9 @@ IndexResult index_from_summary(const IndexClubs& gated, BagSummary summary) {
 }
 
 Json to_json(const IndexResult& result) {
-    const auto optional_number = [](const std::optional<double>& value) { return value ? Json(*value) : Json(); };
+    const auto optional_number = [](const std::optional<double>& value) {
+        return value ? Json(*value) : Json();
+    };
     Json out = Json::object();
     out["status"] = result.status;
     out["score"] = optional_number(result.score);
@@ -67,7 +72,8 @@ Json to_json(const IndexResult& result) {
     out["spread_ratio"] = optional_number(result.spread_ratio);
     Json areas = Json::object();
     for (const GameArea& area : result.game_areas)
-        areas[area.code] = Json{{"name", area.name}, {"score", optional_number(area.score)}, {"clubs", area.clubs}};
+        areas[area.code] =
+            Json{{"name", area.name}, {"score", optional_number(area.score)}, {"clubs", area.clubs}};
     out["game_areas"] = areas;
     out["clubs"] = to_json(result.clubs);
     return out;

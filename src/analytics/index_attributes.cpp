@@ -18,11 +18,14 @@ double mean_of(std::span<const double> values) {
 // Sample standard deviation (divisor n - 1) around the given mean.
 double sample_sd(std::span<const double> values, double mean) {
     double sum = 0.0;
-    for (double value : values) sum += (value - mean) * (value - mean);
+    for (double value : values)
+        sum += (value - mean) * (value - mean);
     return std::sqrt(sum / static_cast<double>(values.size() - 1));
 }
 
-AttributeEntry entry(double score, size_t count) { return {score, count, club_confidence(count)}; }
+AttributeEntry entry(double score, size_t count) {
+    return {score, count, club_confidence(count)};
+}
 
 } // namespace
 
@@ -48,14 +51,15 @@ std::optional<double> shape_ratio(std::span<const double> actual_axes, bool is_l
     if (actual_axes.size() < 2) return std::nullopt;
     std::vector<double> axes(actual_axes.begin(), actual_axes.end());
     if (is_left_handed) {
-        for (double& axis : axes) axis = -axis;
+        for (double& axis : axes)
+            axis = -axis;
     }
     const double bias = mean_of(axes);
     const double spread = sample_sd(axes, bias);
-    const double base =
-        std::max(SHAPE_SPREAD_FLOOR, 100.0 - SHAPE_SPREAD_RATE * std::max(0.0, spread - SHAPE_SPREAD_PLATEAU));
-    const double penalty =
-        std::min(SHAPE_BIAS_PENALTY_CAP, std::max(0.0, std::abs(bias) - SHAPE_BIAS_FREE_LIMIT) * SHAPE_BIAS_RATE);
+    const double base = std::max(SHAPE_SPREAD_FLOOR,
+                                 100.0 - SHAPE_SPREAD_RATE * std::max(0.0, spread - SHAPE_SPREAD_PLATEAU));
+    const double penalty = std::min(SHAPE_BIAS_PENALTY_CAP,
+                                    std::max(0.0, std::abs(bias) - SHAPE_BIAS_FREE_LIMIT) * SHAPE_BIAS_RATE);
     return std::max(0.0, base - penalty) / 100.0;
 }
 
@@ -92,8 +96,10 @@ AttributeByClub spin_control_by_club(const IndexClubs& gated) {
     for (const IndexClub& club : gated) {
         if (!TOUR_SPIN_CV_BY_CLUB.contains(club.club)) continue;
         spins.clear();
-        for (const IndexShot& shot : club.shots) spins.push_back(shot.spin);
-        if (const auto score = spin_control_ratio(spins, club.club)) result[club.club] = entry(*score, spins.size());
+        for (const IndexShot& shot : club.shots)
+            spins.push_back(shot.spin);
+        if (const auto score = spin_control_ratio(spins, club.club))
+            result[club.club] = entry(*score, spins.size());
     }
     return result;
 }
@@ -106,7 +112,8 @@ AttributeByClub shape_by_club(const IndexClubs& gated, bool is_left_handed) {
         for (const IndexShot& shot : club.shots) {
             if (!std::isnan(shot.axis)) axes.push_back(shot.axis);
         }
-        if (const auto score = shape_ratio(axes, is_left_handed)) result[club.club] = entry(*score, axes.size());
+        if (const auto score = shape_ratio(axes, is_left_handed))
+            result[club.club] = entry(*score, axes.size());
     }
     return result;
 }
@@ -118,7 +125,8 @@ std::optional<double> residual_sd(std::span<const CarryRow> rows) {
     for (const CarryRow& row : rows) {
         const std::array<double, 4> x = {1.0, row.speed, row.launch, row.spin};
         for (size_t i = 0; i < 4; ++i) {
-            for (size_t j = 0; j < 4; ++j) m[i][j] += x[i] * x[j];
+            for (size_t j = 0; j < 4; ++j)
+                m[i][j] += x[i] * x[j];
             m[i][4] += row.carry * x[i];
         }
     }
@@ -130,11 +138,13 @@ std::optional<double> residual_sd(std::span<const CarryRow> rows) {
         if (std::abs(m[pivot][col]) < 1e-12) return std::nullopt;
         std::swap(m[col], m[pivot]);
         const double divisor = m[col][col];
-        for (double& value : m[col]) value /= divisor;
+        for (double& value : m[col])
+            value /= divisor;
         for (size_t r = 0; r < 4; ++r) {
             if (r == col) continue;
             const double factor = m[r][col];
-            for (size_t j = 0; j < 5; ++j) m[r][j] -= factor * m[col][j];
+            for (size_t j = 0; j < 5; ++j)
+                m[r][j] -= factor * m[col][j];
         }
     }
     double squares = 0.0;
@@ -157,7 +167,8 @@ ConsistencyByClub consistency_by_club(const IndexClubs& gated) {
         }
         if (rows.size() < 2) continue;
         carries.clear();
-        for (const CarryRow& row : rows) carries.push_back(row.carry);
+        for (const CarryRow& row : rows)
+            carries.push_back(row.carry);
         const double mean = mean_of(carries);
         if (mean <= 0.0) continue;
         const bool residual = rows.size() >= CONSISTENCY_RESIDUAL_MIN_SHOTS;
@@ -165,7 +176,8 @@ ConsistencyByClub consistency_by_club(const IndexClubs& gated) {
         // A fit that breaks down numerically yields no finite spread; the club is left out
         // rather than shown a NaN.
         if (!sd || !std::isfinite(*sd / mean)) continue;
-        result[club.club] = {*sd / mean, residual ? "RESIDUAL" : "RAW", rows.size(), club_confidence(rows.size())};
+        result[club.club] = {*sd / mean, residual ? "RESIDUAL" : "RAW", rows.size(),
+                             club_confidence(rows.size())};
     }
     return result;
 }
@@ -173,10 +185,14 @@ ConsistencyByClub consistency_by_club(const IndexClubs& gated) {
 AttributeByClub efficiency_by_club(ShotSpan shots, const std::filesystem::path& table_path) {
     return efficiency_by_club(gated_index_clubs(shots), cached_optimum_table(table_path));
 }
-AttributeByClub spin_control_by_club(ShotSpan shots) { return spin_control_by_club(gated_index_clubs(shots)); }
+AttributeByClub spin_control_by_club(ShotSpan shots) {
+    return spin_control_by_club(gated_index_clubs(shots));
+}
 AttributeByClub shape_by_club(ShotSpan shots, bool is_left_handed) {
     return shape_by_club(gated_index_clubs(shots), is_left_handed);
 }
-ConsistencyByClub consistency_by_club(ShotSpan shots) { return consistency_by_club(gated_index_clubs(shots)); }
+ConsistencyByClub consistency_by_club(ShotSpan shots) {
+    return consistency_by_club(gated_index_clubs(shots));
+}
 
 } // namespace twk

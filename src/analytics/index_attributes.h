@@ -54,7 +54,8 @@ std::optional<double> spin_control_ratio(std::span<const double> actual_spins, s
 std::optional<double> shape_ratio(std::span<const double> actual_axes, bool is_left_handed);
 
 // Over any list of shots: each club's own shots are gated first.
-AttributeByClub efficiency_by_club(ShotSpan shots, const std::filesystem::path& table_path = optimum_table_path());
+AttributeByClub efficiency_by_club(ShotSpan shots,
+                                   const std::filesystem::path& table_path = optimum_table_path());
 AttributeByClub spin_control_by_club(ShotSpan shots);
 AttributeByClub shape_by_club(ShotSpan shots, bool is_left_handed);
 ConsistencyByClub consistency_by_club(ShotSpan shots);

@@ -19,9 +19,13 @@ double positive_or_missing(const Json* value) {
     return number && *number > 0.0 ? *number : MISSING;
 }
 
-double finite_or_missing(const Json* value) { return finite_number(value).value_or(MISSING); }
+double finite_or_missing(const Json* value) {
+    return finite_number(value).value_or(MISSING);
+}
 
-const Json* present(const Json* value) { return value != nullptr && !value->is_null() ? value : nullptr; }
+const Json* present(const Json* value) {
+    return value != nullptr && !value->is_null() ? value : nullptr;
+}
 
 // Keys are unique within a record, so searching from the back finds the same member; the device
 // writes its imperial section last, where this finds it at once.
@@ -50,16 +54,23 @@ IndexShot read_index_shot(const Json& shot) {
     const Json* flat_carry_yards = nullptr;
     const Json* flat_carry = nullptr;
     const Json* coach = nullptr;
+    const std::pair<std::string_view, const Json**> wanted[] = {
+        {"club", &club},
+        {"excluded", &excluded},
+        {"total_spin_rpm", &spin},
+        {"vertical_launch_angle_degrees", &launch},
+        {"spin_axis_degrees", &axis},
+        {"carry_distance_yards", &flat_carry_yards},
+        {"carry", &flat_carry},
+        {"open_golf_coach", &coach},
+    };
     for (const auto& [key, value] : shot.get_ref<const Json::object_t&>()) {
-        const std::string_view k = key;
-        if (k == "club") club = &value;
-        else if (k == "excluded") excluded = &value;
-        else if (k == "total_spin_rpm") spin = &value;
-        else if (k == "vertical_launch_angle_degrees") launch = &value;
-        else if (k == "spin_axis_degrees") axis = &value;
-        else if (k == "carry_distance_yards") flat_carry_yards = &value;
-        else if (k == "carry") flat_carry = &value;
-        else if (k == "open_golf_coach") coach = &value;
+        for (const auto& [name, slot] : wanted) {
+            if (key == name) {
+                *slot = &value;
+                break;
+            }
+        }
     }
     const Json* us = nullptr;
     if (coach != nullptr && coach->is_object()) {
@@ -69,7 +80,8 @@ IndexShot read_index_shot(const Json& shot) {
     const Json* speed = us != nullptr ? find_member(*us, "ball_speed_mph") : nullptr;
     const Json* us_carry = us != nullptr ? present(find_member(*us, "carry_distance_yards")) : nullptr;
 
-    const std::string* club_name = club != nullptr && club->is_string() ? &club->get_ref<const std::string&>() : nullptr;
+    const std::string* club_name =
+        club != nullptr && club->is_string() ? &club->get_ref<const std::string&>() : nullptr;
     if (club_name != nullptr && !club_name->empty()) in.club = *club_name;
     in.ball_speed = positive_or_missing(speed);
     in.spin = positive_or_missing(spin);
@@ -92,7 +104,8 @@ std::vector<IndexShot> gate_index_shots(std::vector<IndexShot> shots) {
     if (shots.size() < MIN_SHOTS_FOR_ANCHOR) return shots;
     std::vector<double> speeds;
     speeds.reserve(shots.size());
-    for (const IndexShot& shot : shots) speeds.push_back(shot.ball_speed);
+    for (const IndexShot& shot : shots)
+        speeds.push_back(shot.ball_speed);
     const size_t n = speeds.size();
     const size_t position = std::min(n - 1, (4 * n) / 5);
     std::nth_element(speeds.begin(), speeds.begin() + static_cast<std::ptrdiff_t>(position), speeds.end());
@@ -111,7 +124,8 @@ IndexClubs gated_index_clubs(ShotSpan shots) {
         if (added) clubs.push_back({std::string(in.club), {}});
         clubs[where->second].shots.push_back(in);
     }
-    for (IndexClub& club : clubs) club.shots = gate_index_shots(std::move(club.shots));
+    for (IndexClub& club : clubs)
+        club.shots = gate_index_shots(std::move(club.shots));
     std::erase_if(clubs, [](const IndexClub& club) { return club.shots.empty(); });
     return clubs;
 }

@@ -14,13 +14,13 @@ namespace twk {
 // NaN here and is never used.
 struct IndexShot {
     const Json* shot = nullptr;
-    std::string_view club;      // the grouping key: the club name, or "Unknown"
-    bool measurable = false;    // passes the gate's structural pass
-    double ball_speed = 0.0;    // mph, > 0 when measurable
-    double spin = 0.0;          // top-level total spin, > 0 when measurable
-    double launch = 0.0;        // top-level vertical launch angle
-    double axis = 0.0;          // top-level spin axis
-    double carry = 0.0;         // the gate's carry with its fallbacks, > 0
+    std::string_view club;       // the grouping key: the club name, or "Unknown"
+    bool measurable = false;     // passes the gate's structural pass
+    double ball_speed = 0.0;     // mph, > 0 when measurable
+    double spin = 0.0;           // top-level total spin, > 0 when measurable
+    double launch = 0.0;         // top-level vertical launch angle
+    double axis = 0.0;           // top-level spin axis
+    double carry = 0.0;          // the gate's carry with its fallbacks, > 0
     double imperial_carry = 0.0; // the imperial carry alone, > 0
 };
 

@@ -6,10 +6,14 @@ namespace twk {
 
 CompositeWeights composite_weights(ClubCategory category) {
     switch (category) {
-    case ClubCategory::woods: return {30.0, 15.0};
-    case ClubCategory::long_clubs: return {25.0, 15.0};
-    case ClubCategory::irons: return {20.0, 10.0};
-    case ClubCategory::wedges: return {10.0, 10.0};
+    case ClubCategory::woods:
+        return {30.0, 15.0};
+    case ClubCategory::long_clubs:
+        return {25.0, 15.0};
+    case ClubCategory::irons:
+        return {20.0, 10.0};
+    case ClubCategory::wedges:
+        return {10.0, 10.0};
     }
     return {};
 }
@@ -27,10 +31,14 @@ BagSummary bag_index_summary(const IndexClubs& gated, bool is_left_handed, const
     const ConsistencyByClub consistency = consistency_by_club(gated);
 
     BagSummary summary;
-    for (const auto& [club, e] : efficiency) summary[club].efficiency = e;
-    for (const auto& [club, s] : shape) summary[club].shape = s;
-    for (const auto& [club, s] : spin) summary[club].spin_control = s;
-    for (const auto& [club, c] : consistency) summary[club].consistency = c;
+    for (const auto& [club, e] : efficiency)
+        summary[club].efficiency = e;
+    for (const auto& [club, s] : shape)
+        summary[club].shape = s;
+    for (const auto& [club, s] : spin)
+        summary[club].spin_control = s;
+    for (const auto& [club, c] : consistency)
+        summary[club].consistency = c;
     for (auto& [club, card] : summary) {
         const auto category = index_club_category(club);
         if (card.efficiency && card.shape && category)
@@ -43,15 +51,19 @@ BagSummary bag_index_summary(ShotSpan shots, bool is_left_handed, const std::fil
     return bag_index_summary(gated_index_clubs(shots), is_left_handed, cached_optimum_table(table_path));
 }
 
-Json to_json(ConfidenceTier tier) { return static_cast<int>(tier); }
+Json to_json(ConfidenceTier tier) {
+    return static_cast<int>(tier);
+}
 
 Json to_json(const AttributeEntry& entry) {
     return Json{{"score", entry.score}, {"count", entry.count}, {"confidence", to_json(entry.confidence)}};
 }
 
 Json to_json(const ConsistencyEntry& entry) {
-    return Json{
-        {"cv", entry.cv}, {"form", entry.form}, {"count", entry.count}, {"confidence", to_json(entry.confidence)}};
+    return Json{{"cv", entry.cv},
+                {"form", entry.form},
+                {"count", entry.count},
+                {"confidence", to_json(entry.confidence)}};
 }
 
 namespace {
@@ -67,13 +79,15 @@ Json to_json(const ClubCard& card) {
     out["spin_control"] = optional_json(card.spin_control);
     out["consistency"] = optional_json(card.consistency);
     if (card.composite)
-        out["composite"] = Json{{"score", card.composite->score}, {"confidence", to_json(card.composite->confidence)}};
+        out["composite"] =
+            Json{{"score", card.composite->score}, {"confidence", to_json(card.composite->confidence)}};
     return out;
 }
 
 Json to_json(const BagSummary& summary) {
     Json out = Json::object();
-    for (const auto& [club, card] : summary) out[club] = to_json(card);
+    for (const auto& [club, card] : summary)
+        out[club] = to_json(card);
     return out;
 }
 

@@ -3,14 +3,14 @@
 #include "analytics/index_inputs.h"
 
 #include <cmath>
-#include <unordered_map>
 
 namespace twk {
 
 ShotRefs shot_refs(const std::vector<Json>& shots) {
     ShotRefs refs;
     refs.reserve(shots.size());
-    for (const Json& shot : shots) refs.push_back(&shot);
+    for (const Json& shot : shots)
+        refs.push_back(&shot);
     return refs;
 }
 
@@ -18,7 +18,8 @@ ShotRefs shot_refs(const Json& shot_array) {
     ShotRefs refs;
     if (!shot_array.is_array()) return refs;
     refs.reserve(shot_array.size());
-    for (const Json& shot : shot_array) refs.push_back(&shot);
+    for (const Json& shot : shot_array)
+        refs.push_back(&shot);
     return refs;
 }
 
@@ -28,7 +29,9 @@ ConfidenceTier club_confidence(size_t n_valid) {
     return ConfidenceTier::UNRATED;
 }
 
-std::string club_key(const Json& shot) { return std::string(read_index_shot(shot).club); }
+std::string club_key(const Json& shot) {
+    return std::string(read_index_shot(shot).club);
+}
 
 namespace {
 std::optional<double> known(double value) {
@@ -37,9 +40,15 @@ std::optional<double> known(double value) {
 }
 } // namespace
 
-std::optional<double> gate_ball_speed(const Json& shot) { return known(read_index_shot(shot).ball_speed); }
-std::optional<double> gate_total_spin(const Json& shot) { return known(read_index_shot(shot).spin); }
-std::optional<double> gate_carry(const Json& shot) { return known(read_index_shot(shot).carry); }
+std::optional<double> gate_ball_speed(const Json& shot) {
+    return known(read_index_shot(shot).ball_speed);
+}
+std::optional<double> gate_total_spin(const Json& shot) {
+    return known(read_index_shot(shot).spin);
+}
+std::optional<double> gate_carry(const Json& shot) {
+    return known(read_index_shot(shot).carry);
+}
 
 ShotRefs valid_shots(ShotSpan shots) {
     std::vector<IndexShot> read;
@@ -48,21 +57,9 @@ ShotRefs valid_shots(ShotSpan shots) {
         if (shot != nullptr) read.push_back(read_index_shot(*shot));
     }
     ShotRefs kept;
-    for (const IndexShot& shot : gate_index_shots(std::move(read))) kept.push_back(shot.shot);
+    for (const IndexShot& shot : gate_index_shots(std::move(read)))
+        kept.push_back(shot.shot);
     return kept;
-}
-
-ShotsByClub group_by_club(ShotSpan shots) {
-    ShotsByClub groups;
-    std::unordered_map<std::string, size_t> slot;
-    for (const Json* shot : shots) {
-        if (shot == nullptr) continue;
-        std::string club = club_key(*shot);
-        auto [where, added] = slot.try_emplace(club, groups.size());
-        if (added) groups.push_back({std::move(club), {}});
-        groups[where->second].shots.push_back(shot);
-    }
-    return groups;
 }
 
 ShotsByClub valid_shots_by_club(ShotSpan shots) {
@@ -70,7 +67,8 @@ ShotsByClub valid_shots_by_club(ShotSpan shots) {
     for (IndexClub& club : gated_index_clubs(shots)) {
         ShotRefs refs;
         refs.reserve(club.shots.size());
-        for (const IndexShot& shot : club.shots) refs.push_back(shot.shot);
+        for (const IndexShot& shot : club.shots)
+            refs.push_back(shot.shot);
         groups.push_back({std::move(club.club), std::move(refs)});
     }
     return groups;

@@ -45,8 +45,6 @@ struct ClubShots {
 // Clubs in the order they first occur; each club's shots in input order.
 using ShotsByClub = std::vector<ClubShots>;
 
-ShotsByClub group_by_club(ShotSpan shots);
-
 // The gate applied to each club's own shots: a half wedge is judged against full wedges, not
 // against the driver. The Index and its attributes score these.
 ShotsByClub valid_shots_by_club(ShotSpan shots);

@@ -10,7 +10,8 @@ const std::map<std::string, SpinNorm> TOUR_SPIN_RPM_BY_CLUB = {
 
 const std::map<std::string, double> TOUR_SPIN_CV_BY_CLUB = [] {
     std::map<std::string, double> cv;
-    for (const auto& [club, norm] : TOUR_SPIN_RPM_BY_CLUB) cv[club] = norm.sd_rpm / norm.mean_rpm;
+    for (const auto& [club, norm] : TOUR_SPIN_RPM_BY_CLUB)
+        cv[club] = norm.sd_rpm / norm.mean_rpm;
     return cv;
 }();
 

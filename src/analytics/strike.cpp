@@ -35,7 +35,8 @@ std::optional<ContactLocation> reported_in(const Json& holder) {
         const Json* map = find_member(holder, key);
         if (map == nullptr || !map->is_object()) continue;
         // Both coordinates come from one map; a missing one is never borrowed or invented.
-        const auto horizontal = first_finite(*map, {"lateral_offset_mm", "heel_toe_mm", "horizontal_offset_mm", "x_mm"});
+        const auto horizontal =
+            first_finite(*map, {"lateral_offset_mm", "heel_toe_mm", "horizontal_offset_mm", "x_mm"});
         const auto vertical = first_finite(*map, {"vertical_offset_mm", "high_low_mm", "y_mm"});
         if (horizontal || vertical) return ContactLocation(horizontal, vertical, "reported");
     }
@@ -49,8 +50,12 @@ std::string ContactLocation::badge() const {
     return available() ? "REPORTED" : "UNAVAILABLE";
 }
 
-std::string ContactLocation::horizontal_text() const { return axis_text(horizontal_mm_, "Heel", "Toe"); }
-std::string ContactLocation::vertical_text() const { return axis_text(vertical_mm_, "High", "Low"); }
+std::string ContactLocation::horizontal_text() const {
+    return axis_text(horizontal_mm_, "Heel", "Toe");
+}
+std::string ContactLocation::vertical_text() const {
+    return axis_text(vertical_mm_, "High", "Low");
+}
 
 std::string ContactLocation::headline() const {
     if (source_ == "marked") return "Marked by you";
@@ -83,7 +88,9 @@ std::pair<double, double> FaceGeometry::sweet_spot() const {
     return {cx + FACE_SWEET_DX * size * side, cy - FACE_SWEET_DY * size};
 }
 
-double FaceGeometry::px_per_mm() const { return FACE_PX_PER_MM * size; }
+double FaceGeometry::px_per_mm() const {
+    return FACE_PX_PER_MM * size;
+}
 
 std::pair<double, double> FaceGeometry::mm_to_px(double horizontal_mm, double vertical_mm) const {
     const auto [sx, sy] = sweet_spot();
@@ -98,11 +105,14 @@ std::optional<std::pair<double, double>> FaceGeometry::px_to_mm(double px, doubl
     const double heel = left_handed ? -1.0 : 1.0;
     const double horizontal = (px - sx) / scale * heel;
     const double vertical = (sy - py) / scale;
-    if (!(std::abs(horizontal) <= FACE_MAX_H_MM) || !(std::abs(vertical) <= FACE_MAX_V_MM)) return std::nullopt;
+    if (!(std::abs(horizontal) <= FACE_MAX_H_MM) || !(std::abs(vertical) <= FACE_MAX_V_MM))
+        return std::nullopt;
     return std::pair{horizontal, vertical};
 }
 
-double round_to_half_mm(double value) { return std::nearbyint(value * 2.0) / 2.0; }
+double round_to_half_mm(double value) {
+    return std::nearbyint(value * 2.0) / 2.0;
+}
 
 Json marked_contact_record(double horizontal_mm, double vertical_mm, const std::string& marked_at) {
     return Json{{"horizontal_mm", round_to_half_mm(horizontal_mm)},
@@ -113,11 +123,14 @@ Json marked_contact_record(double horizontal_mm, double vertical_mm, const std::
 
 bool mark_contact(Json& shot, double horizontal_mm, double vertical_mm) {
     if (!shot.is_object() || !std::isfinite(horizontal_mm) || !std::isfinite(vertical_mm)) return false;
-    shot["marked_contact"] = marked_contact_record(horizontal_mm, vertical_mm, format_local_time("%Y-%m-%dT%H:%M:%S"));
+    shot["marked_contact"] =
+        marked_contact_record(horizontal_mm, vertical_mm, format_local_time("%Y-%m-%dT%H:%M:%S"));
     return true;
 }
 
-bool clear_contact_mark(Json& shot) { return shot.is_object() && shot.erase("marked_contact") > 0; }
+bool clear_contact_mark(Json& shot) {
+    return shot.is_object() && shot.erase("marked_contact") > 0;
+}
 
 StrikeSummary summarize_strike(const Json* shot) {
     if (shot == nullptr) return {"No shot", "", "TEXT_3"};
@@ -143,7 +156,9 @@ struct ContextMetric {
     std::optional<double> (*read)(const Json& shot);
 };
 
-std::optional<double> launch_of(const Json& shot) { return finite_member(shot, "vertical_launch_angle_degrees"); }
+std::optional<double> launch_of(const Json& shot) {
+    return finite_member(shot, "vertical_launch_angle_degrees");
+}
 
 std::optional<double> spin_of(const Json& shot) {
     const auto spin = finite_member(shot, "total_spin_rpm");

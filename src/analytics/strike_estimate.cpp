@@ -30,7 +30,8 @@ std::vector<LabelledMark> labelled_marks(const Json& shot, ShotSpan history) {
     for (const Json* other : history) {
         if (other == nullptr || other == &shot || !other->is_object() || same_shot(*other, shot)) continue;
         const Json* other_club = find_member(*other, "club");
-        if ((club == nullptr) != (other_club == nullptr) || (club != nullptr && *club != *other_club)) continue;
+        if ((club == nullptr) != (other_club == nullptr) || (club != nullptr && *club != *other_club))
+            continue;
         const ContactLocation contact = contact_location(*other);
         if (contact.source() != "marked" || !contact.complete()) continue;
         marks.push_back({strike_features(*other), *contact.horizontal_mm(), *contact.vertical_mm()});
@@ -40,7 +41,8 @@ std::vector<LabelledMark> labelled_marks(const Json& shot, ShotSpan history) {
 
 std::array<double, 2> StrikeModel::predict(const StrikeFeatures& features) const {
     std::array<double, 4> z = {1.0, 0.0, 0.0, 0.0};
-    for (size_t j = 0; j < 3; ++j) z[j + 1] = (features[j] - means[j]) / deviations[j];
+    for (size_t j = 0; j < 3; ++j)
+        z[j + 1] = (features[j] - means[j]) / deviations[j];
     double h = 0.0;
     double v = 0.0;
     for (size_t j = 0; j < 4; ++j) {
@@ -56,25 +58,30 @@ std::optional<StrikeModel> fit_strike_model(std::span<const ModelRow> rows) {
     const double n = static_cast<double>(rows.size());
     for (size_t j = 0; j < 3; ++j) {
         double sum = 0.0;
-        for (const ModelRow& row : rows) sum += row.features[j];
+        for (const ModelRow& row : rows)
+            sum += row.features[j];
         model.means[j] = sum / n;
         double squares = 0.0;
-        for (const ModelRow& row : rows) squares += (row.features[j] - model.means[j]) * (row.features[j] - model.means[j]);
+        for (const ModelRow& row : rows)
+            squares += (row.features[j] - model.means[j]) * (row.features[j] - model.means[j]);
         model.deviations[j] = std::max(std::sqrt(squares / n), 1e-9);
     }
     // Augmented normal equations with both coordinates as right-hand sides.
     std::array<std::array<double, 6>, 4> m{};
     for (const ModelRow& row : rows) {
         std::array<double, 4> z = {1.0, 0.0, 0.0, 0.0};
-        for (size_t j = 0; j < 3; ++j) z[j + 1] = (row.features[j] - model.means[j]) / model.deviations[j];
+        for (size_t j = 0; j < 3; ++j)
+            z[j + 1] = (row.features[j] - model.means[j]) / model.deviations[j];
         for (size_t i = 0; i < 4; ++i) {
-            for (size_t j = 0; j < 4; ++j) m[i][j] += z[i] * z[j];
+            for (size_t j = 0; j < 4; ++j)
+                m[i][j] += z[i] * z[j];
             m[i][4] += z[i] * row.horizontal_mm;
             m[i][5] += z[i] * row.vertical_mm;
         }
     }
     // A small ridge keeps nearly collinear features from blowing up; the intercept is not damped.
-    for (size_t i = 1; i < 4; ++i) m[i][i] += 0.001;
+    for (size_t i = 1; i < 4; ++i)
+        m[i][i] += 0.001;
     for (size_t col = 0; col < 4; ++col) {
         size_t pivot = col;
         for (size_t r = col + 1; r < 4; ++r) {
@@ -85,7 +92,8 @@ std::optional<StrikeModel> fit_strike_model(std::span<const ModelRow> rows) {
         for (size_t r = 0; r < 4; ++r) {
             if (r == col) continue;
             const double factor = m[r][col] / m[col][col];
-            for (size_t j = col; j < 6; ++j) m[r][j] -= factor * m[col][j];
+            for (size_t j = col; j < 6; ++j)
+                m[r][j] -= factor * m[col][j];
         }
     }
     for (size_t i = 0; i < 4; ++i) {
@@ -107,7 +115,9 @@ std::array<double, 2> median_point(std::span<const ModelRow> rows) {
     return {median_of(std::move(h)).value_or(0.0), median_of(std::move(v)).value_or(0.0)};
 }
 
-double distance(double h, double v, const std::array<double, 2>& point) { return std::hypot(h - point[0], v - point[1]); }
+double distance(double h, double v, const std::array<double, 2>& point) {
+    return std::hypot(h - point[0], v - point[1]);
+}
 
 } // namespace
 
@@ -119,7 +129,8 @@ bool model_beats_median(std::span<const ModelRow> rows) {
     for (size_t fold = 0; fold < FOLDS; ++fold) {
         std::vector<ModelRow> train;
         std::vector<ModelRow> test;
-        for (size_t i = 0; i < rows.size(); ++i) (i % FOLDS == fold ? test : train).push_back(rows[i]);
+        for (size_t i = 0; i < rows.size(); ++i)
+            (i % FOLDS == fold ? test : train).push_back(rows[i]);
         if (test.empty() || train.size() < 4) return false;
         const auto model = fit_strike_model(train);
         if (!model) return false;
@@ -146,7 +157,8 @@ StrikeEstimate estimate(const Json& shot, ShotSpan history) {
     double h = *median_of(hs);
     double v = *median_of(vs);
     std::vector<double> distances;
-    for (const LabelledMark& mark : marks) distances.push_back(std::hypot(mark.horizontal_mm - h, mark.vertical_mm - v));
+    for (const LabelledMark& mark : marks)
+        distances.push_back(std::hypot(mark.horizontal_mm - h, mark.vertical_mm - v));
     const double spread = marks.size() > 1 ? *median_of(std::move(distances)) : 0.0;
     const double radius = std::clamp(1.5 * spread, MIN_RADIUS_MM, MAX_RADIUS_MM);
     result.basis = "median";

@@ -3,16 +3,15 @@
 #include "core/atomic_file.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
+#include <gtest/gtest.h>
 #include <random>
 
 namespace twk {
 namespace {
 
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 
 TEST(CarryYards, MatchesReferenceFlights) {
@@ -30,7 +29,9 @@ TEST(CarryYards, MatchesReferenceFlights) {
     }
 }
 
-TEST(CarryYards, StillBallFallsInPlace) { EXPECT_EQ(carry_yards(0, 20, 3000), 0.0); }
+TEST(CarryYards, StillBallFallsInPlace) {
+    EXPECT_EQ(carry_yards(0, 20, 3000), 0.0);
+}
 
 TEST(CarryYards, HorizontalLaunchOnlyTurnsTheFlight) {
     // Without spin axis the aerodynamics do not depend on direction, so carry is the same.
@@ -43,7 +44,8 @@ TEST(CarryYards, BatchedAndRememberedFlightsAreBitForBitTheSingleOnes) {
     std::mt19937_64 random(5);
     std::uniform_real_distribution<double> speed(0.0, 200.0), angle(-5.0, 60.0), spin(0.0, 12000.0);
     std::vector<Launch> launches(37);
-    for (auto& l : launches) l = {speed(random), angle(random), spin(random)};
+    for (auto& l : launches)
+        l = {speed(random), angle(random), spin(random)};
     launches[3] = {0.0, 10.0, 2000.0};
     std::vector<double> batched(launches.size());
     std::vector<double> remembered(launches.size());
@@ -51,7 +53,8 @@ TEST(CarryYards, BatchedAndRememberedFlightsAreBitForBitTheSingleOnes) {
     remembered_carries(launches, remembered);
     remembered_carries(launches, remembered); // the second read comes from memory
     for (size_t i = 0; i < launches.size(); ++i) {
-        const double single = carry_yards(launches[i].ball_speed_mph, launches[i].vla_deg, launches[i].spin_rpm);
+        const double single =
+            carry_yards(launches[i].ball_speed_mph, launches[i].vla_deg, launches[i].spin_rpm);
         EXPECT_EQ(std::bit_cast<std::uint64_t>(batched[i]), std::bit_cast<std::uint64_t>(single)) << i;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(remembered[i]), std::bit_cast<std::uint64_t>(single)) << i;
     }
@@ -142,7 +145,8 @@ TEST(OptimumTableErrors, MalformedTablesAreRefused) {
         "ball_speed_mph,optimal_carry_yd\n40,nan\n",
         "ball_speed_mph,optimal_carry_yd\n40,0\n",
     };
-    for (const char* text : tables) EXPECT_THROW(OptimumTable::parse(text, "test"), std::runtime_error) << text;
+    for (const char* text : tables)
+        EXPECT_THROW(OptimumTable::parse(text, "test"), std::runtime_error) << text;
 }
 
 TEST(SpinNorms, CoefficientOfVariationForPublishedClubsOnly) {

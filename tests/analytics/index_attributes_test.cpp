@@ -3,7 +3,6 @@
 #include "analytics_fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace twk {
@@ -22,7 +21,8 @@ TEST(ShapeRatio, ScoresSpreadAndBias) {
     // A two-way miss scores below a steady one-way curve.
     const std::vector<double> two_way = {-12, 12, -12, 12};
     const double two_way_spread = std::sqrt(4 * 144.0 / 3.0);
-    EXPECT_NEAR(*shape_ratio(two_way, false), std::max(20.0, 100.0 - 10.0 * (two_way_spread - 2.5)) / 100.0, 1e-12);
+    EXPECT_NEAR(*shape_ratio(two_way, false), std::max(20.0, 100.0 - 10.0 * (two_way_spread - 2.5)) / 100.0,
+                1e-12);
     const std::vector<double> big_bias = {25, 25, 25};
     EXPECT_NEAR(*shape_ratio(big_bias, false), 0.70, 1e-12);
     const std::vector<double> one = {3};
@@ -56,8 +56,10 @@ std::vector<Json> consistency_shots(int n, bool identical) {
         const double speed = identical ? 100.0 : 108 + 3 * noise(random);
         const double launch = identical ? 20.0 : 17 + noise(random);
         const double spin = identical ? 5000.0 : 6800 + 300 * noise(random);
-        const double carry = identical ? 150.0 + i % 5 : 1.6 * speed - 0.004 * (spin - 6800) + 0.7 * noise(random);
-        shots.push_back(spec_shot({.club = "7 Iron", .ball_mph = speed, .launch = launch, .spin = spin, .carry = carry}, i));
+        const double carry =
+            identical ? 150.0 + i % 5 : 1.6 * speed - 0.004 * (spin - 6800) + 0.7 * noise(random);
+        shots.push_back(spec_shot(
+            {.club = "7 Iron", .ball_mph = speed, .launch = launch, .spin = spin, .carry = carry}, i));
     }
     return shots;
 }
@@ -110,20 +112,23 @@ TEST(Composite, BlendsEfficiencyAndShapeByCategory) {
                            ClubCategory::irons)
                   .score,
               99.0);
-    EXPECT_EQ(composite_of(efficiency, {0.8, 20, ConfidenceTier::PROVISIONAL}, ClubCategory::irons).confidence,
-              ConfidenceTier::PROVISIONAL);
+    EXPECT_EQ(
+        composite_of(efficiency, {0.8, 20, ConfidenceTier::PROVISIONAL}, ClubCategory::irons).confidence,
+        ConfidenceTier::PROVISIONAL);
 }
 
 TEST(BagSummary, CardsCarryEveryAttributeButCompositesOnlyForCategorisedClubs) {
     std::vector<Json> shots;
     for (const char* club : {"7 Iron", "Putter", "Chipper"}) {
         for (int i = 0; i < 32; ++i) {
-            shots.push_back(spec_shot({.club = club, .ball_mph = 105.0 + i % 5, .spin = 6500.0 + 20 * i, .axis = (i % 5) - 2.0},
-                                      static_cast<int>(shots.size())));
+            shots.push_back(spec_shot(
+                {.club = club, .ball_mph = 105.0 + i % 5, .spin = 6500.0 + 20 * i, .axis = (i % 5) - 2.0},
+                static_cast<int>(shots.size())));
         }
     }
     // Twelve of the iron's shots lose their spin axis: Shape has 20 shots while Efficiency has 32.
-    for (int i = 0; i < 12; ++i) shots[static_cast<size_t>(i)].erase("spin_axis_degrees");
+    for (int i = 0; i < 12; ++i)
+        shots[static_cast<size_t>(i)].erase("spin_axis_degrees");
     const BagSummary summary = bag_index_summary(shot_refs(shots), false);
 
     const ClubCard& iron = summary.at("7 Iron");

@@ -30,7 +30,8 @@ BagSummary established(const std::vector<std::pair<std::string, double>>& compos
 std::vector<Json> carries(const std::vector<std::pair<std::string, double>>& clubs, int per_club = 30) {
     std::vector<Json> shots;
     for (const auto& [club, carry] : clubs) {
-        for (int i = 0; i < per_club; ++i) shots.push_back(spec_shot({.club = club, .carry = carry}, static_cast<int>(shots.size())));
+        for (int i = 0; i < per_club; ++i)
+            shots.push_back(spec_shot({.club = club, .carry = carry}, static_cast<int>(shots.size())));
     }
     return shots;
 }
@@ -50,7 +51,11 @@ TEST(Coverage, BandsSpreadAndTiers) {
          "Need established clubs across at least 2 carry bands (have 1)",
          {"A"},
          std::nullopt},
-        {{{"Driver", 250}, {"PW", 120}}, false, "Need at least 3 established clubs (have 2)", {"A", "D"}, std::nullopt},
+        {{{"Driver", 250}, {"PW", 120}},
+         false,
+         "Need at least 3 established clubs (have 2)",
+         {"A", "D"},
+         std::nullopt},
         {{{"Driver", 150}, {"3 Wood", 140}, {"7 Iron", 125}},
          false,
          "Need carry spread ratio >= 1.25 across established clubs (have 1.20)",
@@ -60,7 +65,8 @@ TEST(Coverage, BandsSpreadAndTiers) {
     for (const Case& c : cases) {
         const auto shots = carries(c.clubs);
         std::vector<std::pair<std::string, double>> scores;
-        for (const auto& [club, carry] : c.clubs) scores.push_back({club, 70.0});
+        for (const auto& [club, carry] : c.clubs)
+            scores.push_back({club, 70.0});
         const BagSummary summary = established(scores);
         const CoverageRecord record = evaluate_coverage(shot_refs(shots), &summary, false);
         EXPECT_EQ(record.eligible, c.eligible) << c.reason;
@@ -91,8 +97,8 @@ TEST(Coverage, NoAnchorStillListsEstablishedClubs) {
 
 TEST(PlayerIndex, ThreeClubExampleGivesSeventy) {
     const auto shots = carries({{"Driver", 250}, {"7 Iron", 150}, {"PW", 120}});
-    const IndexResult result = index_from_summary(gated_index_clubs(shot_refs(shots)),
-                                                  established({{"Driver", 80.0}, {"7 Iron", 70.0}, {"PW", 60.0}}));
+    const IndexResult result = index_from_summary(
+        gated_index_clubs(shot_refs(shots)), established({{"Driver", 80.0}, {"7 Iron", 70.0}, {"PW", 60.0}}));
     EXPECT_EQ(result.status, "available");
     EXPECT_EQ(result.score, 70.0);
     EXPECT_EQ(result.tier, IndexTier::INDEX);
@@ -104,10 +110,12 @@ TEST(PlayerIndex, ThreeClubExampleGivesSeventy) {
     EXPECT_TRUE(json["reason"].is_null());
     EXPECT_EQ(json["anchor_carry"], 250.0);
     std::vector<std::string> keys;
-    for (const auto& [key, area] : json["game_areas"].items()) keys.push_back(key);
+    for (const auto& [key, area] : json["game_areas"].items())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"A", "B", "C", "D"}));
     EXPECT_EQ(json["game_areas"]["A"], (Json{{"name", "Longest"}, {"score", 80.0}, {"clubs", {"Driver"}}}));
-    EXPECT_EQ(json["game_areas"]["B"], (Json{{"name", "Long"}, {"score", nullptr}, {"clubs", Json::array()}}));
+    EXPECT_EQ(json["game_areas"]["B"],
+              (Json{{"name", "Long"}, {"score", nullptr}, {"clubs", Json::array()}}));
     EXPECT_EQ(json["game_areas"]["C"]["score"], 70.0);
     EXPECT_EQ(json["game_areas"]["D"]["score"], 60.0);
 }
@@ -115,16 +123,17 @@ TEST(PlayerIndex, ThreeClubExampleGivesSeventy) {
 TEST(PlayerIndex, ScoresRoundHalfToEvenOnTheExactValue) {
     const auto shots = carries({{"Driver", 250}, {"7 Iron", 150}, {"PW", 120}});
     // The mean 70.25 is exact in binary and rounds to even; 80.35 is stored a hair below.
-    const IndexResult result = index_from_summary(gated_index_clubs(shot_refs(shots)),
-                                                  established({{"Driver", 80.35}, {"7 Iron", 70.2}, {"PW", 60.2}}));
+    const IndexResult result =
+        index_from_summary(gated_index_clubs(shot_refs(shots)),
+                           established({{"Driver", 80.35}, {"7 Iron", 70.2}, {"PW", 60.2}}));
     EXPECT_EQ(result.score, 70.2);
     EXPECT_EQ(result.game_areas[0].score, 80.3);
 }
 
 TEST(PlayerIndex, InsufficientCoverageKeepsTheGameAreasOfEstablishedClubs) {
     const auto shots = carries({{"Driver", 250}, {"PW", 120}});
-    const IndexResult result =
-        index_from_summary(gated_index_clubs(shot_refs(shots)), established({{"Driver", 80.0}, {"PW", 60.0}}));
+    const IndexResult result = index_from_summary(gated_index_clubs(shot_refs(shots)),
+                                                  established({{"Driver", 80.0}, {"PW", 60.0}}));
     EXPECT_EQ(result.status, "insufficient_coverage");
     EXPECT_EQ(result.score, std::nullopt);
     EXPECT_EQ(result.reason, "Need at least 3 established clubs (have 2)");
@@ -168,7 +177,8 @@ TEST(PlayerIndex, FullBagIncludingWedgesIsRatedFullSpread) {
 
     // Over the whole bag at once the gate would have thrown the short game away.
     size_t wedge_swings_kept = 0;
-    for (const Json* shot : valid_shots(shot_refs(history))) wedge_swings_kept += club_key(*shot) == "LW";
+    for (const Json* shot : valid_shots(shot_refs(history)))
+        wedge_swings_kept += club_key(*shot) == "LW";
     EXPECT_EQ(wedge_swings_kept, 0u);
 }
 
@@ -176,8 +186,8 @@ TEST(PlayerIndex, HalfSwingsAmongAClubsFullSwingsAreStillRemoved) {
     std::vector<Json> history = realistic_bag_history(40);
     // Ten half sand-wedge swings (about 45 mph against 79) hit between the full ones.
     for (int i = 0; i < 10; ++i) {
-        history.push_back(spec_shot({.club = "SW", .ball_mph = 44.0 + i * 0.3, .launch = 36, .spin = 8000, .carry = 45},
-                                    5000 + i));
+        history.push_back(spec_shot(
+            {.club = "SW", .ball_mph = 44.0 + i * 0.3, .launch = 36, .spin = 8000, .carry = 45}, 5000 + i));
     }
     const IndexResult result = player_tarnwick_index(shot_refs(history), false);
     const ClubCard& sw = result.clubs.at("SW");
@@ -213,7 +223,8 @@ TEST(PlayerIndex, HostileRecordsAreSkippedNeverCountedAsZero) {
     }
     // These pass the gate but lack one attribute's input, which leaves them out of that one only.
     for (const char* key : {"vertical_launch_angle_degrees", "spin_axis_degrees", "carry_distance_yards"}) {
-        for (const Json& value : {Json(nullptr), Json("abc"), Json(nan), Json(inf), Json(false), Json::array()}) {
+        for (const Json& value :
+             {Json(nullptr), Json("abc"), Json(nan), Json(inf), Json(false), Json::array()}) {
             history.push_back(hostile(key, value, seed++));
         }
     }

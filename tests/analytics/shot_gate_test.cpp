@@ -13,13 +13,15 @@ using testing::spec_shot;
 
 std::vector<Json> shots_at_speeds(const std::vector<double>& speeds, const std::string& club = "7 Iron") {
     std::vector<Json> shots;
-    for (double speed : speeds) shots.push_back(spec_shot({.club = club, .ball_mph = speed}, static_cast<int>(shots.size())));
+    for (double speed : speeds)
+        shots.push_back(spec_shot({.club = club, .ball_mph = speed}, static_cast<int>(shots.size())));
     return shots;
 }
 
 std::vector<double> speeds_of(const ShotRefs& shots) {
     std::vector<double> speeds;
-    for (const Json* shot : shots) speeds.push_back(*gate_ball_speed(*shot));
+    for (const Json* shot : shots)
+        speeds.push_back(*gate_ball_speed(*shot));
     return speeds;
 }
 
@@ -54,7 +56,10 @@ TEST(ValidShots, UnmeasurableShotsNeverCountAndNeverMoveTheAnchor) {
     add([](Json& s) { s.erase("total_spin_rpm"); });
     add([](Json& s) { s["club"] = "Putter"; });
     add([](Json& s) { s["excluded"] = true; });
-    add([](Json& s) { s["open_golf_coach"]["us_customary_units"]["ball_speed_mph"] = std::numeric_limits<double>::infinity(); });
+    add([](Json& s) {
+        s["open_golf_coach"]["us_customary_units"]["ball_speed_mph"] =
+            std::numeric_limits<double>::infinity();
+    });
     add([](Json& s) { s["open_golf_coach"]["us_customary_units"]["ball_speed_mph"] = "n/a"; });
     add([](Json& s) { s["open_golf_coach"]["us_customary_units"] = Json::array({1, 2}); });
     add([](Json& s) { s["open_golf_coach"] = "broken"; });
@@ -96,20 +101,29 @@ TEST(ClubConfidence, TiersFollowGatedCounts) {
     EXPECT_EQ(club_confidence(15), ConfidenceTier::PROVISIONAL);
     EXPECT_EQ(club_confidence(29), ConfidenceTier::PROVISIONAL);
     EXPECT_EQ(club_confidence(30), ConfidenceTier::ESTABLISHED);
-    EXPECT_EQ(std::min(ConfidenceTier::ESTABLISHED, ConfidenceTier::PROVISIONAL), ConfidenceTier::PROVISIONAL);
+    EXPECT_EQ(std::min(ConfidenceTier::ESTABLISHED, ConfidenceTier::PROVISIONAL),
+              ConfidenceTier::PROVISIONAL);
 }
 
 TEST(ClubCategories, FirstMatchingRuleWins) {
     const std::pair<const char*, std::optional<ClubCategory>> cases[] = {
-        {"Driver", ClubCategory::woods},      {"5 Wood", ClubCategory::woods},
-        {"3 Hybrid", ClubCategory::long_clubs}, {"Rescue Hybrid", ClubCategory::long_clubs},
-        {"3 Iron", ClubCategory::long_clubs}, {"4 Iron", ClubCategory::long_clubs},
-        {"7 Iron", ClubCategory::irons},      {"GW", ClubCategory::wedges},
-        {"PW", ClubCategory::wedges},         {"58 Wedge", ClubCategory::wedges},
-        {"Putter", std::nullopt},             {"Chipper", std::nullopt},
-        {"driver", std::nullopt},             {"", std::nullopt},
+        {"Driver", ClubCategory::woods},
+        {"5 Wood", ClubCategory::woods},
+        {"3 Hybrid", ClubCategory::long_clubs},
+        {"Rescue Hybrid", ClubCategory::long_clubs},
+        {"3 Iron", ClubCategory::long_clubs},
+        {"4 Iron", ClubCategory::long_clubs},
+        {"7 Iron", ClubCategory::irons},
+        {"GW", ClubCategory::wedges},
+        {"PW", ClubCategory::wedges},
+        {"58 Wedge", ClubCategory::wedges},
+        {"Putter", std::nullopt},
+        {"Chipper", std::nullopt},
+        {"driver", std::nullopt},
+        {"", std::nullopt},
     };
-    for (const auto& [name, category] : cases) EXPECT_EQ(index_club_category(name), category) << name;
+    for (const auto& [name, category] : cases)
+        EXPECT_EQ(index_club_category(name), category) << name;
 }
 
 TEST(CarryReading, FallsBackOnlyWhenTheImperialCarryIsMissing) {
@@ -130,13 +144,15 @@ TEST(CarryReading, FallsBackOnlyWhenTheImperialCarryIsMissing) {
 std::vector<Json> club_carries(const std::vector<std::pair<std::string, std::vector<double>>>& clubs) {
     std::vector<Json> shots;
     for (const auto& [club, carries] : clubs) {
-        for (double carry : carries) shots.push_back(spec_shot({.club = club, .carry = carry}, static_cast<int>(shots.size())));
+        for (double carry : carries)
+            shots.push_back(spec_shot({.club = club, .carry = carry}, static_cast<int>(shots.size())));
     }
     return shots;
 }
 
 TEST(CarryAnchor, NeedsFifteenGatedCarriesFromOneClub) {
-    auto shots = club_carries({{"Driver", std::vector<double>(14, 280.0)}, {"3 Wood", std::vector<double>(15, 230.0)},
+    auto shots = club_carries({{"Driver", std::vector<double>(14, 280.0)},
+                               {"3 Wood", std::vector<double>(15, 230.0)},
                                {"7 Iron", std::vector<double>(20, 160.0)}});
     EXPECT_EQ(bag_carry_anchor(shot_refs(shots)), 230.0);
     shots.resize(14);
@@ -152,7 +168,8 @@ TEST(CarryBands, ClassifyAgainstTheAnchor) {
     EXPECT_EQ(classify_carry_band(130, 250), "D");
     EXPECT_EQ(classify_carry_band(130, 0), "D");
 
-    const auto shots = club_carries({{"Driver", std::vector<double>(15, 250.0)}, {"PW", std::vector<double>(3, 120.0)}});
+    const auto shots =
+        club_carries({{"Driver", std::vector<double>(15, 250.0)}, {"PW", std::vector<double>(3, 120.0)}});
     const auto bands = carry_bands_by_club(shot_refs(shots));
     ASSERT_EQ(bands.size(), 2u);
     EXPECT_EQ(bands.at("PW").band, "D");

@@ -2,7 +2,6 @@
 #include "analytics_fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <random>
 
 namespace twk {
@@ -10,8 +9,8 @@ namespace {
 
 using testing::spec_shot;
 
-Json marked(double h, double v, int seed, const std::string& club = "7 Iron", double axis = 0, double launch = 17,
-            double spin = 6800) {
+Json marked(double h, double v, int seed, const std::string& club = "7 Iron", double axis = 0,
+            double launch = 17, double spin = 6800) {
     Json shot = spec_shot({.club = club, .launch = launch, .spin = spin, .axis = axis}, seed);
     shot.erase("face_impact");
     shot["open_golf_coach"].erase("face_impact");
@@ -63,7 +62,8 @@ TEST(StrikeEstimate, MedianSpotAndSpreadOfTheClubsOwnMarks) {
     EXPECT_EQ(e.horizontal_mm, 2.0); // median of -6, 1, 3, 10
     EXPECT_EQ(e.vertical_mm, 0.5);   // median of -4, 0, 1, 2
     // Distances from (2, 0.5): 1.58, 1.80, 9.18, 8.00 -> median 4.90, times 1.5 -> 7.35.
-    const double d1 = std::hypot(-1.0, 0.5), d2 = std::hypot(1.0, 1.5), d3 = std::hypot(8.0, -4.5), d4 = std::hypot(-8.0, -0.5);
+    const double d1 = std::hypot(-1.0, 0.5), d2 = std::hypot(1.0, 1.5), d3 = std::hypot(8.0, -4.5),
+                 d4 = std::hypot(-8.0, -0.5);
     const double spread = (d2 + d4) / 2.0;
     EXPECT_LT(d1, d2);
     EXPECT_LT(d4, d3);
@@ -79,8 +79,8 @@ std::vector<Json> feature_marks(int count) {
     std::vector<Json> history;
     for (int i = 0; i < count; ++i) {
         const double a = axis(random), l = launch(random);
-        history.push_back(marked(1.5 * a + noise(random), 0.8 * (l - 17) + noise(random), 100 + i, "7 Iron", a, l,
-                                 6800 + 50 * noise(random)));
+        history.push_back(marked(1.5 * a + noise(random), 0.8 * (l - 17) + noise(random), 100 + i, "7 Iron",
+                                 a, l, 6800 + 50 * noise(random)));
     }
     return history;
 }
@@ -110,7 +110,8 @@ TEST(StrikeEstimate, RandomMarksKeepTheMedian) {
     std::normal_distribution<double> noise(0.0, 4.0);
     std::uniform_real_distribution<double> axis(-8, 8);
     std::vector<Json> history;
-    for (int i = 0; i < 40; ++i) history.push_back(marked(noise(random), noise(random), i, "7 Iron", axis(random)));
+    for (int i = 0; i < 40; ++i)
+        history.push_back(marked(noise(random), noise(random), i, "7 Iron", axis(random)));
     EXPECT_EQ(estimate(unmarked(100, 3.0), shot_refs(history)).basis, "median");
 }
 

@@ -2,7 +2,6 @@
 #include "analytics_fixtures.h"
 
 #include <gtest/gtest.h>
-
 #include <regex>
 
 namespace twk {
@@ -10,7 +9,9 @@ namespace {
 
 using testing::spec_shot;
 
-Json bare_shot() { return Json{{"club", "7 Iron"}, {"open_golf_coach", Json::object()}}; }
+Json bare_shot() {
+    return Json{{"club", "7 Iron"}, {"open_golf_coach", Json::object()}};
+}
 
 TEST(ContactLocation, ReportedFromTheFirstUsableMap) {
     struct Case {
@@ -21,19 +22,24 @@ TEST(ContactLocation, ReportedFromTheFirstUsableMap) {
     const Case cases[] = {
         {"x only", Json{{"face_impact", {{"x_mm", 4.2}}}}, 4.2, std::nullopt},
         {"first key of each axis",
-         Json{{"face_impact", {{"heel_toe_mm", 9.0}, {"lateral_offset_mm", -2.0}, {"y_mm", 1.0}, {"high_low_mm", 3.0}}}},
+         Json{{"face_impact",
+               {{"heel_toe_mm", 9.0}, {"lateral_offset_mm", -2.0}, {"y_mm", 1.0}, {"high_low_mm", 3.0}}}},
          -2.0, 3.0},
         {"unusable first map",
-         Json{{"face_impact", {{"x_mm", "n/a"}, {"note", 1}}}, {"impact_location", {{"x_mm", -1.5}, {"y_mm", 2.5}}}},
+         Json{{"face_impact", {{"x_mm", "n/a"}, {"note", 1}}},
+              {"impact_location", {{"x_mm", -1.5}, {"y_mm", 2.5}}}},
          -1.5, 2.5},
-        {"not a map", Json{{"face_impact", 5}, {"face_contact", {{"horizontal_offset_mm", 1.0}}}}, 1.0, std::nullopt},
+        {"not a map", Json{{"face_impact", 5}, {"face_contact", {{"horizontal_offset_mm", 1.0}}}}, 1.0,
+         std::nullopt},
         {"shot level first",
          Json{{"impact_location", {{"x_mm", 1.0}, {"y_mm", 1.0}}},
               {"open_golf_coach", {{"face_impact", {{"x_mm", 7.0}, {"y_mm", 7.0}}}}}},
          1.0, 1.0},
-        {"inside the device section", Json{{"open_golf_coach", {{"face_contact", {{"y_mm", -3.0}}}}}}, std::nullopt, -3.0},
-        {"non-finite and boolean skipped", Json{{"face_impact", {{"x_mm", true}, {"heel_toe_mm", nullptr}, {"y_mm", "2.0"}}}},
-         std::nullopt, 2.0},
+        {"inside the device section", Json{{"open_golf_coach", {{"face_contact", {{"y_mm", -3.0}}}}}},
+         std::nullopt, -3.0},
+        {"non-finite and boolean skipped",
+         Json{{"face_impact", {{"x_mm", true}, {"heel_toe_mm", nullptr}, {"y_mm", "2.0"}}}}, std::nullopt,
+         2.0},
     };
     for (const Case& c : cases) {
         const ContactLocation contact = contact_location(c.shot);
@@ -73,9 +79,11 @@ TEST(ContactLocation, MarkedAndUnavailable) {
 
     shot["marked_contact"] = {{"horizontal_mm", -3.5}};
     EXPECT_FALSE(contact_location(shot).available());
-    shot["marked_contact"] = {{"horizontal_mm", -3.5}, {"vertical_mm", std::numeric_limits<double>::quiet_NaN()}};
+    shot["marked_contact"] = {{"horizontal_mm", -3.5},
+                              {"vertical_mm", std::numeric_limits<double>::quiet_NaN()}};
     EXPECT_FALSE(contact_location(shot).available());
-    EXPECT_EQ(contact_location(Json{{"face_impact", {{"y_mm", -0.04}}}}).vertical_text(), "Low \u00b7 0.0 mm");
+    EXPECT_EQ(contact_location(Json{{"face_impact", {{"y_mm", -0.04}}}}).vertical_text(),
+              "Low \u00b7 0.0 mm");
 }
 
 TEST(MarkContact, RoundsToHalfMillimetresAndStampsTheTime) {
@@ -144,7 +152,8 @@ TEST(StrikeSummary, TextsAndColourRoles) {
 TEST(FlightContext, MediansOfTheClubsGatedPeers) {
     std::vector<Json> session;
     for (int i = 0; i < 4; ++i)
-        session.push_back(spec_shot({.club = "7 Iron", .ball_mph = 100.0 + i, .launch = 15.0 + i, .spin = 6000.0 + 100 * i}, i));
+        session.push_back(spec_shot(
+            {.club = "7 Iron", .ball_mph = 100.0 + i, .launch = 15.0 + i, .spin = 6000.0 + 100 * i}, i));
     session.push_back(spec_shot({.club = "Driver", .ball_mph = 150, .launch = -2, .spin = 2500}, 10));
     session[3]["total_spin_rpm"] = -50.0; // a bad read: the gate drops the shot
     Json shot = spec_shot({.club = "7 Iron", .ball_mph = 104, .launch = -1.0, .spin = 6500}, 20);

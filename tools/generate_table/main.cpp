@@ -9,7 +9,8 @@
 
 int main(int argc, char** argv) {
     try {
-        const std::filesystem::path path = argc > 1 ? std::filesystem::path(argv[1]) : twk::optimum_table_path();
+        const std::filesystem::path path =
+            argc > 1 ? std::filesystem::path(argv[1]) : twk::optimum_table_path();
         twk::generate_table(path);
         twk::console("wrote " + path.string());
         return 0;
