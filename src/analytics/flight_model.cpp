@@ -19,7 +19,6 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace twk {
 
@@ -143,35 +142,89 @@ struct LaunchKey {
     bool operator==(const LaunchKey&) const = default;
 };
 
-struct LaunchKeyHash {
-    size_t operator()(const LaunchKey& key) const {
-        std::uint64_t h = key.speed * 0x9E3779B97F4A7C15ULL;
-        h ^= key.angle + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
-        h ^= key.spin + 0x94D049BB133111EBULL + (h << 6) + (h >> 2);
-        return static_cast<size_t>(h);
-    }
-};
-
 LaunchKey key_of(const Launch& launch) {
     return {std::bit_cast<std::uint64_t>(launch.ball_speed_mph), std::bit_cast<std::uint64_t>(launch.vla_deg),
             std::bit_cast<std::uint64_t>(launch.spin_rpm)};
 }
+
+std::uint64_t mix(std::uint64_t h) {
+    h ^= h >> 30;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    h ^= h >> 27;
+    h *= 0x94D049BB133111EBULL;
+    return h ^ (h >> 31);
+}
+
+// Carries by exact launch values in one flat array with linear probing: a lookup touches one
+// cache line, which matters when the whole history is looked up on every read.
+class FlightMemory {
+public:
+    const double* find(const LaunchKey& key) const {
+        if (slots_.empty()) return nullptr;
+        for (size_t i = index_of(key);; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (!slot.used) return nullptr;
+            if (slot.key == key) return &slot.carry;
+        }
+    }
+
+    void insert(const LaunchKey& key, double carry) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        for (size_t i = index_of(key);; i = (i + 1) & mask_) {
+            Slot& slot = slots_[i];
+            if (slot.used && !(slot.key == key)) continue;
+            if (!slot.used) ++count_;
+            slot = {key, carry, true};
+            return;
+        }
+    }
+
+    size_t size() const { return count_; }
+    void clear() {
+        slots_.clear();
+        mask_ = 0;
+        count_ = 0;
+    }
+
+private:
+    struct Slot {
+        LaunchKey key{};
+        double carry = 0.0;
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+
+    size_t index_of(const LaunchKey& key) const {
+        return static_cast<size_t>(mix(key.speed ^ mix(key.angle ^ mix(key.spin)))) & mask_;
+    }
+
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+        mask_ = slots_.size() - 1;
+        count_ = 0;
+        for (const Slot& slot : old) {
+            if (slot.used) insert(slot.key, slot.carry);
+        }
+    }
+};
 
 } // namespace
 
 void remembered_carries(std::span<const Launch> launches, std::span<double> carries) {
     if (carries.size() < launches.size()) throw std::invalid_argument("remembered_carries: output too short");
     static std::mutex lock;
-    static std::unordered_map<LaunchKey, double, LaunchKeyHash> flown;
+    static FlightMemory flown;
 
     std::vector<Launch> unknown;
     std::vector<size_t> unknown_at;
     {
         const std::lock_guard guard(lock);
         for (size_t i = 0; i < launches.size(); ++i) {
-            const auto found = flown.find(key_of(launches[i]));
-            if (found != flown.end()) {
-                carries[i] = found->second;
+            if (const double* carry = flown.find(key_of(launches[i]))) {
+                carries[i] = *carry;
             } else {
                 unknown.push_back(launches[i]);
                 unknown_at.push_back(i);
@@ -186,7 +239,7 @@ void remembered_carries(std::span<const Launch> launches, std::span<double> carr
     if (flown.size() + fresh.size() > REMEMBERED_CARRIES_LIMIT) flown.clear();
     for (size_t i = 0; i < unknown.size(); ++i) {
         carries[unknown_at[i]] = fresh[i];
-        flown.emplace(key_of(unknown[i]), fresh[i]);
+        flown.insert(key_of(unknown[i]), fresh[i]);
     }
 }
 

@@ -43,7 +43,7 @@ void carry_yards_straight(std::span<const Launch> launches, std::span<double> ca
 // the newest shots are flown. The results depend on the launch values alone, so nothing here
 // ever needs to be forgotten for correctness; the memory is bounded all the same.
 void remembered_carries(std::span<const Launch> launches, std::span<double> carries);
-inline constexpr size_t REMEMBERED_CARRIES_LIMIT = 1'000'000;
+inline constexpr size_t REMEMBERED_CARRIES_LIMIT = 500'000;
 
 // The sweep grids of the optimum table.
 inline constexpr double SWEEP_VLA_FIRST = 10.0;

@@ -13,6 +13,8 @@ namespace twk {
 namespace {
 
 constexpr double MISSING = std::numeric_limits<double>::quiet_NaN();
+constexpr std::string_view BALL_SPEED_KEY = "ball_speed_mph";
+constexpr std::string_view CARRY_KEY = "carry_distance_yards";
 
 double positive_or_missing(const Json* value) {
     const auto number = finite_number(value);
@@ -77,8 +79,15 @@ IndexShot read_index_shot(const Json& shot) {
         us = find_from_back(*coach, "us_customary_units");
         if (us != nullptr && !us->is_object()) us = nullptr;
     }
-    const Json* speed = us != nullptr ? find_member(*us, "ball_speed_mph") : nullptr;
-    const Json* us_carry = us != nullptr ? present(find_member(*us, "carry_distance_yards")) : nullptr;
+    const Json* speed = nullptr;
+    const Json* us_carry = nullptr;
+    if (us != nullptr) {
+        for (const auto& [key, value] : us->get_ref<const Json::object_t&>()) {
+            const std::string_view name = key;
+            if (name == BALL_SPEED_KEY) speed = &value;
+            if (name == CARRY_KEY) us_carry = present(&value);
+        }
+    }
 
     const std::string* club_name =
         club != nullptr && club->is_string() ? &club->get_ref<const std::string&>() : nullptr;
@@ -117,6 +126,7 @@ std::vector<IndexShot> gate_index_shots(std::vector<IndexShot> shots) {
 IndexClubs gated_index_clubs(ShotSpan shots) {
     IndexClubs clubs;
     std::unordered_map<std::string_view, size_t> slot;
+    clubs.reserve(16);
     for (const Json* shot : shots) {
         if (shot == nullptr) continue;
         const IndexShot in = read_index_shot(*shot);
