@@ -145,5 +145,65 @@ TEST_F(MdnsDiscovery, OtherServicesAreNotMistakenForTheDevice) {
     EXPECT_TRUE(console.lines().empty()) << "the browse worked and simply found nothing";
 }
 
+// The whole way a golfer meets it: no NOVA_IP, the stand-in announced over mDNS, shots
+// arriving, and the link finding the stand-in again after it was stopped and restarted.
+TEST_F(MdnsDiscovery, TheLinkFindsTheStandInAndFollowsItsRestart) {
+    TempDir dir;
+    // Should discovery ever fall through, the resolver and the fallback stay on this machine.
+    write_file(dir / "data" / SETTINGS_FILENAME,
+               R"({"nova_host_name": "localhost", "nova_fallback_host": "127.0.0.1"})");
+    SettingsPlaces places;
+    places.env = env_of({});
+    places.home = [&] { return dir / "home"; };
+    places.data_dir = [&] { return dir / "data"; };
+    ShotSourceSettings settings(places);
+    Channels channels;
+    ConsoleCapture console;
+
+    auto start_sim = [&] {
+        auto sim = std::make_unique<ChildProcess>(ChildProcess::Options{
+            {NOVA_SIM_BINARY, "--port", "0", "--seed", "3"}, mdns->child_env(), {}, true});
+        const auto listening = sim->wait_for_output("listening on ws://");
+        if (!listening || !sim->wait_for_output("announced as"))
+            throw std::runtime_error("nova-sim did not come up: " + sim->output());
+        return std::make_pair(std::move(sim), listening->substr(listening->rfind("127.0.0.1:")));
+    };
+    auto [sim, where] = start_sim();
+
+    std::atomic<bool> stop{false};
+    NovaLinkOptions options;
+    options.env = env_of({});
+    options.stop = &stop;
+    std::thread worker([&] { websocket_worker(channels, settings, options); });
+
+    auto connected_to = [&](const std::string& host) {
+        return wait_until([&] {
+            const NovaStatus status = channels.nova_status.get();
+            return status.connected && status.host == host;
+        });
+    };
+    EXPECT_TRUE(connected_to(where));
+    EXPECT_TRUE(console.has_line("[+] Discovered Nova via mDNS (_openlaunch-ws._tcp.local.): " + where));
+    ASSERT_TRUE(sim->wait_for_output("connected"));
+    sim->write_line("shot");
+    auto shot = channels.shot_queue.get_for(15s);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ((*shot)["type"], "shot");
+
+    sim->stop();
+    EXPECT_TRUE(wait_until([&] { return !channels.nova_status.get().connected; }));
+    auto [restarted, new_where] = start_sim();
+    EXPECT_TRUE(connected_to(new_where));
+    ASSERT_TRUE(restarted->wait_for_output("connected"));
+    restarted->write_line("shot");
+    shot = channels.shot_queue.get_for(15s);
+    ASSERT_TRUE(shot);
+    EXPECT_TRUE((*shot)["open_golf_coach"].is_object());
+
+    EXPECT_TRUE(console.has_line("[+] Discovered Nova via mDNS (_openlaunch-ws._tcp.local.): " + new_where));
+    stop = true;
+    worker.join();
+}
+
 } // namespace
 } // namespace twk
