@@ -15,12 +15,15 @@ public:
 
     void redraw() override;
     void call_later(int delay_ms, std::function<void()> fn) override;
-    Prompts& prompts() override { return prompts_; }
+    Prompts& prompts() override { return answers_ != nullptr ? *answers_ : prompts_; }
+    // Lets a test answer the dialogs instead of a person.
+    void answer_prompts_with(Prompts* answers) { answers_ = answers; }
 
 private:
     QWidget& window_;
     QWidget*& canvas_;
     ui::QtPrompts prompts_;
+    Prompts* answers_ = nullptr;
 };
 
 // Runs body every interval_ms on the interface thread, re-arming after each run whatever

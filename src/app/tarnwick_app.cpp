@@ -1,5 +1,6 @@
 #include "app/tarnwick_app.h"
 
+#include "analytics/aim.h"
 #include "core/text.h"
 #include "core/user_data.h"
 #include "ui/canvas_widget.h"
@@ -12,12 +13,16 @@
 namespace twk {
 
 AppPaths AppPaths::for_this_run() {
-    return AppPaths{get_data_dir(), legacy_data_dirs(), bundle_dir() / "assets"};
+    return AppPaths{get_data_dir(), legacy_data_dirs(), bundle_dir() / "assets", bundle_dir() / "data",
+                    default_aim_file()};
 }
 
 TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
     : root_(root), channels_(channels), paths_(std::move(paths)), host_(root, canvas_handle_),
-      store_(paths_.history(), equipment_, ui_, host_) {
+      store_(paths_.history(), equipment_, ui_, host_),
+      equipment_manager_(equipment_, store_, ui_, host_, paths_.data_files_dir / "club_specs_db.json"),
+      aim_(ui_, host_, paths_.aim_file), intake_(channels_, store_, equipment_, aim_, ui_, host_) {
+    store_.adopt_orphan_club = [this](const std::string& name) { equipment_manager_.add_club_to_bag(name); };
     root_.setWindowTitle(QString("Tarnwick Dozizazerid Azuvud %1 - Launch Monitor Suite").arg(APP_VERSION));
     ui_.sidebar_width = 270;
     QPalette palette = root_.palette();
@@ -59,20 +64,6 @@ void TarnwickApp::migrate_and_load() {
     store_.load_session_history();
     const Json& shots = store_.session_shots();
     if (!shots.empty()) store_.select_shot(static_cast<int>(shots.size()) - 1);
-}
-
-void TarnwickApp::poll_queue() {
-    try {
-        const NovaStatus nova = channels_.nova_status.get();
-        const GsproStatus gspro = channels_.gspro_status.get();
-        const ConnectionSnapshot now{nova.connected, nova.host, gspro.enabled, gspro.connected, gspro.db_found};
-        if (!(now == last_connection_)) {
-            last_connection_ = now;
-            redraw();
-        }
-    } catch (const std::exception&) {
-        // A status that cannot be read is picked up on the next poll.
-    }
 }
 
 void TarnwickApp::draw_screen(ui::Canvas& canvas) {

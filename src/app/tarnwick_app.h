@@ -4,7 +4,10 @@
 #include "core/channels.h"
 #include "core/ui_state.h"
 #include "core/user_data.h"
+#include "shots/aim_calibration.h"
 #include "shots/equipment.h"
+#include "shots/equipment_manager.h"
+#include "shots/intake.h"
 #include "shots/session_store.h"
 
 #include <QImage>
@@ -25,6 +28,8 @@ struct AppPaths {
     std::filesystem::path data_dir;
     std::vector<std::filesystem::path> legacy_dirs;
     std::filesystem::path assets_dir;
+    std::filesystem::path data_files_dir; // club_specs_db.json and the other tables
+    std::filesystem::path aim_file;
 
     static AppPaths for_this_run();
     std::filesystem::path history() const { return data_dir / HISTORY_NAME; }
@@ -44,9 +49,13 @@ public:
     void redraw() { host_.redraw(); }
 
     // Timer body, every 100 ms: drains the queues and notices status changes.
-    void poll_queue();
+    void poll_queue() { intake_.poll_queue(); }
 
     SessionStore& store() { return store_; }
+    EquipmentManager& equipment_manager() { return equipment_manager_; }
+    AimCalibration& aim() { return aim_; }
+    ShotIntake& intake() { return intake_; }
+    QtHost& host() { return host_; }
     EquipmentState& equipment() { return equipment_; }
     UiState& ui_state() { return ui_; }
     const AppPaths& paths() const { return paths_; }
@@ -62,20 +71,13 @@ protected:
     QWidget* canvas_handle_ = nullptr;
     QtHost host_;
     SessionStore store_;
+    EquipmentManager equipment_manager_;
+    AimCalibration aim_;
+    ShotIntake intake_;
     ui::CanvasWidget* canvas_ = nullptr;
     QImage iron_overhead_;
     QImage iron_face_;
     QImage iron_side_;
-
-    struct ConnectionSnapshot {
-        bool nova_connected = false;
-        std::string nova_host;
-        bool gspro_enabled = false;
-        bool gspro_connected = false;
-        bool gspro_db_found = false;
-        bool operator==(const ConnectionSnapshot&) const = default;
-    };
-    ConnectionSnapshot last_connection_;
 
 private:
     void create_canvas();

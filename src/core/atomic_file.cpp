@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <climits>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace twk {
@@ -55,6 +57,33 @@ private:
     fs::path path_;
 };
 
+void write_pieces(int fd, std::span<const std::string_view> pieces, const fs::path& path) {
+    // Gathered writes in batches the kernel accepts; a short write resumes where it stopped.
+    std::vector<iovec> batch;
+    size_t next = 0;
+    while (next < pieces.size()) {
+        batch.clear();
+        for (; next < pieces.size() && batch.size() < IOV_MAX; ++next) {
+            if (!pieces[next].empty())
+                batch.push_back(iovec{const_cast<char*>(pieces[next].data()), pieces[next].size()});
+        }
+        size_t first = 0;
+        while (first < batch.size()) {
+            const ssize_t written = ::writev(fd, batch.data() + first, static_cast<int>(batch.size() - first));
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                throw OsError(errno, path);
+            }
+            auto left = static_cast<size_t>(written);
+            while (first < batch.size() && left >= batch[first].iov_len) left -= batch[first++].iov_len;
+            if (first < batch.size()) {
+                batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + left;
+                batch[first].iov_len -= left;
+            }
+        }
+    }
+}
+
 void write_all(int fd, std::string_view bytes, const fs::path& path) {
     const char* data = bytes.data();
     size_t left = bytes.size();
@@ -79,14 +108,14 @@ void create_parent_folders(const fs::path& path) {
 
 // Creates a new file named prefix + random + suffix in folder, failing rather than reusing a name.
 std::pair<int, fs::path> create_unique_file(const fs::path& folder, const std::string& prefix,
-                                            const std::string& suffix) {
+                                            const std::string& suffix, const fs::path& reported) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path candidate = folder / (prefix + random_token(8) + suffix);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) return {fd, candidate};
-        if (errno != EEXIST) throw OsError(errno, candidate);
+        if (errno != EEXIST) throw OsError(errno, reported);
     }
-    throw OsError(EEXIST, folder / (prefix + "*" + suffix));
+    throw OsError(EEXIST, reported);
 }
 
 void sync_folder(const fs::path& folder) {
@@ -115,15 +144,21 @@ std::string random_token(size_t length) {
 }
 
 void atomic_write_text(const fs::path& path, std::string_view bytes) {
+    atomic_write_pieces(path, std::span<const std::string_view>(&bytes, 1));
+}
+
+void atomic_write_pieces(const fs::path& path, std::span<const std::string_view> pieces) {
     create_parent_folders(path);
     const fs::path folder = path.parent_path();
-    auto [fd, temporary_path] = create_unique_file(folder, "." + path.filename().string() + "-", ".tmp");
+    auto [fd, temporary_path] = create_unique_file(folder, "." + path.filename().string() + "-", ".tmp", path);
     FileDescriptor file(fd);
     TemporaryName temporary(temporary_path);
 
-    write_all(file.get(), bytes, temporary.path());
-    if (::fsync(file.get()) != 0) throw OsError(errno, temporary.path());
-    if (file.close() != 0) throw OsError(errno, temporary.path());
+    // Errors name the destination, not the random temporary name, so the same failure reads
+    // the same every time and the user is told about it once.
+    write_pieces(file.get(), pieces, path);
+    if (::fsync(file.get()) != 0) throw OsError(errno, path);
+    if (file.close() != 0) throw OsError(errno, path);
     if (::rename(temporary.path().c_str(), path.c_str()) != 0) throw OsError(errno, path);
     temporary.release();
     sync_folder(folder);
@@ -136,7 +171,7 @@ void copy_without_overwrite(const fs::path& source, const fs::path& target) {
     const FileDescriptor input(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (input.get() < 0) throw OsError(errno, source);
 
-    auto [fd, temporary_path] = create_unique_file(target.parent_path(), ".migrate-", "");
+    auto [fd, temporary_path] = create_unique_file(target.parent_path(), ".migrate-", "", target);
     FileDescriptor output(fd);
     TemporaryName temporary(temporary_path);
 
@@ -148,10 +183,10 @@ void copy_without_overwrite(const fs::path& source, const fs::path& target) {
             throw OsError(errno, source);
         }
         if (n == 0) break;
-        write_all(output.get(), std::string_view(buffer.data(), static_cast<size_t>(n)), temporary.path());
+        write_all(output.get(), std::string_view(buffer.data(), static_cast<size_t>(n)), target);
     }
-    if (::fsync(output.get()) != 0) throw OsError(errno, temporary.path());
-    if (output.close() != 0) throw OsError(errno, temporary.path());
+    if (::fsync(output.get()) != 0) throw OsError(errno, target);
+    if (output.close() != 0) throw OsError(errno, target);
     if (::link(temporary.path().c_str(), target.c_str()) != 0 && errno != EEXIST) throw OsError(errno, target);
     sync_folder(target.parent_path());
 }

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,6 +24,10 @@ private:
 // renamed over the target. On failure the temporary file is removed and the error thrown; the
 // previous file is untouched.
 void atomic_write_text(const std::filesystem::path& path, std::string_view bytes);
+
+// The same for a file made of several pieces written one after the other, so a large file
+// never has to be joined into one string first.
+void atomic_write_pieces(const std::filesystem::path& path, std::span<const std::string_view> pieces);
 
 // The same for one JSON document, written with two-space indentation and ASCII escapes.
 void atomic_write_json(const std::filesystem::path& path, const Json& payload);

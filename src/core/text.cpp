@@ -75,6 +75,8 @@ long long unix_seconds_now() {
 void console(std::string_view line) {
     std::string whole(line);
     whole.push_back('\n');
+    // A console that failed once (a closed terminal) must not silence every later line.
+    std::cout.clear();
     std::cout.write(whole.data(), static_cast<std::streamsize>(whole.size()));
     std::cout.flush();
 }

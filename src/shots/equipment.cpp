@@ -3,6 +3,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace twk {
 
@@ -75,6 +76,69 @@ std::string infer_club_category(const std::string& name) {
     }
     return "Irons";
 }
+
+namespace {
+const std::vector<std::string> COLOUR_ORDER = {"Driver", "3 Wood", "5 Wood", "3 Hybrid", "4 Iron", "5 Iron", "6 Iron",
+                                               "7 Iron", "8 Iron", "9 Iron", "PW",     "GW",     "SW",     "LW"};
+const std::vector<std::string> COLOUR_RAMP = {"#7FB3C8", "#84BBC0", "#89C2B4", "#8FC9A6", "#96CE99",
+                                              "#A5D394", "#B7D690", "#C9D78D", "#D8D28A", "#E0C689",
+                                              "#E4B788", "#E6A587", "#E59187", "#E27D88"};
+
+// The sum of the character codes of a text, as the colour rules count them (code points).
+long long code_point_sum(const std::string& text) {
+    long long sum = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        unsigned cp = p[i];
+        size_t length = 1;
+        if (cp >= 0xF0 && i + 3 < n) {
+            cp = ((cp & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
+            length = 4;
+        } else if (cp >= 0xE0 && i + 2 < n) {
+            cp = ((cp & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
+            length = 3;
+        } else if (cp >= 0xC0 && i + 1 < n) {
+            cp = ((cp & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+            length = 2;
+        }
+        sum += cp;
+        i += length;
+    }
+    return sum;
+}
+
+} // namespace
+
+std::string get_club_color(const std::string& name, const std::vector<std::string>& balls) {
+    static const std::string separator = " \u00b7 ";
+    if (const size_t at = name.find(separator); at != std::string::npos) {
+        const std::string club = name.substr(0, at);
+        const std::string ball = name.substr(at + separator.size());
+        static const double factors[] = {0.78, 1.15, 0.62, 1.3, 0.5, 0.9};
+        double factor = 0.0;
+        const auto position = std::find(balls.begin(), balls.end(), ball);
+        if (ball == "no ball") {
+            factor = factors[5];
+        } else if (position != balls.end()) {
+            factor = factors[(position - balls.begin()) % 5];
+        } else {
+            factor = factors[code_point_sum(ball) % 5];
+        }
+        const std::string base = get_club_color(club, balls);
+        const auto channel = [&](int offset) {
+            const int value = std::stoi(base.substr(static_cast<size_t>(1 + 2 * offset), 2), nullptr, 16);
+            return std::clamp(static_cast<int>(value * factor), 0, 255);
+        };
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", channel(0), channel(1), channel(2));
+        return text;
+    }
+    const auto found = std::find(COLOUR_ORDER.begin(), COLOUR_ORDER.end(), name);
+    if (found != COLOUR_ORDER.end()) return COLOUR_RAMP[static_cast<size_t>(found - COLOUR_ORDER.begin())];
+    return COLOUR_RAMP[static_cast<size_t>(code_point_sum(name) % 14)];
+}
+
 
 bool is_default_club(const std::string& name) {
     return std::find(DEFAULT_CLUBS.begin(), DEFAULT_CLUBS.end(), name) != DEFAULT_CLUBS.end();

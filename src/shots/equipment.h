@@ -16,6 +16,10 @@ Json default_bag();
 std::string infer_club_category(const std::string& name);
 bool is_default_club(const std::string& name);
 
+// A club's chart colour ("#RRGGBB"): long clubs cool, short clubs warm. A series name
+// "club \u00b7 ball" shades the club's colour by the ball (its place in the ball list).
+std::string get_club_color(const std::string& name, const std::vector<std::string>& balls);
+
 // The golfer's equipment as it lives on the interface thread and in the history file.
 struct EquipmentState {
     std::vector<std::string> clubs = DEFAULT_CLUBS;

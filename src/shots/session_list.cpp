@@ -6,23 +6,32 @@ namespace twk {
 
 Json& SessionList::edit(size_t index) {
     Entry& entry = entries_.at(index);
+    ++revision_;
     entry.text_valid = false;
     entry.text.clear();
     entry.text.shrink_to_fit();
     return entry.session;
 }
 
-void SessionList::push_back(Json session) { entries_.push_back(Entry{std::move(session), {}, false}); }
+void SessionList::push_back(Json session) {
+    ++revision_;
+    entries_.push_back(Entry{std::move(session), {}, false});
+}
 
-void SessionList::erase(size_t index) { entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index)); }
+void SessionList::erase(size_t index) {
+    ++revision_;
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+}
 
 void SessionList::assign(std::vector<Json> sessions) {
+    ++revision_;
     entries_.clear();
     entries_.reserve(sessions.size());
     for (auto& session : sessions) push_back(std::move(session));
 }
 
 std::vector<Json> SessionList::take_all() {
+    ++revision_;
     std::vector<Json> sessions;
     sessions.reserve(entries_.size());
     for (auto& entry : entries_) sessions.push_back(std::move(entry.session));
@@ -30,7 +39,9 @@ std::vector<Json> SessionList::take_all() {
     return sessions;
 }
 
-void SessionList::append_members(std::string& out, int indent, int depth) const {
+void SessionList::member_pieces(std::vector<std::string_view>& pieces, int indent, int depth) const {
+    first_separator_ = "\n" + std::string(static_cast<size_t>(indent) * static_cast<size_t>(depth), ' ');
+    separator_ = "," + first_separator_;
     bool first = true;
     for (const Entry& entry : entries_) {
         if (!entry.text_valid) {
@@ -45,11 +56,9 @@ void SessionList::append_members(std::string& out, int indent, int depth) const 
         append_json(fresh, entry.session, indent, depth);
         assert(fresh == entry.text && "a session changed without SessionList::edit");
 #endif
-        if (!first) out.push_back(',');
+        pieces.push_back(first ? first_separator_ : separator_);
+        pieces.push_back(entry.text);
         first = false;
-        out.push_back('\n');
-        out.append(static_cast<size_t>(indent) * static_cast<size_t>(depth), ' ');
-        out += entry.text;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace twk {
@@ -24,12 +25,15 @@ public:
     void assign(std::vector<Json> sessions);
     std::vector<Json> take_all();
 
-    // Appends the sessions as the members of a list nested at the given depth of an indented
-    // document (without the brackets).
-    void append_members(std::string& out, int indent, int depth) const;
+    // The sessions as the members of a list nested at the given depth of an indented document
+    // (without the brackets), as pieces of text that stay valid until the next change.
+    void member_pieces(std::vector<std::string_view>& pieces, int indent, int depth) const;
 
     // Drops every remembered text (used when a save must not trust them).
     void forget_texts() const;
+
+    // Grows with every change to any session, so readers can cache what they derive.
+    unsigned long long revision() const { return revision_; }
 
 private:
     struct Entry {
@@ -38,6 +42,9 @@ private:
         mutable bool text_valid = false;
     };
     std::vector<Entry> entries_;
+    unsigned long long revision_ = 0;
+    mutable std::string first_separator_;
+    mutable std::string separator_;
 };
 
 } // namespace twk

@@ -442,11 +442,12 @@ void SessionStore::load_session_history() {
     finish_equipment_after_load(orphans);
 }
 
-std::string SessionStore::history_text() const {
-    std::string out;
-    out += "{\n  \"sessions\": [";
-    sessions_.append_members(out, 2, 2);
-    out += "\n  ],\n  \"custom_clubs\": ";
+std::vector<std::string_view> SessionStore::history_pieces(std::string& out) const {
+    std::vector<std::string_view> pieces;
+    pieces.reserve(2 * sessions_.size() + 2);
+    pieces.push_back("{\n  \"sessions\": [");
+    sessions_.member_pieces(pieces, 2, 2);
+    out = "\n  ],\n  \"custom_clubs\": ";
     Json custom = Json::array();
     for (const auto& name : equipment_.custom_clubs()) custom.push_back(name);
     append_json(out, custom, 2, 1);
@@ -461,14 +462,18 @@ std::string SessionStore::history_text() const {
     out += ",\n  \"current_ball\": ";
     append_json(out, equipment_.current_ball ? Json(*equipment_.current_ball) : Json(nullptr), 2, 1);
     out += "\n}";
-    return out;
+    pieces.push_back(out);
+    return pieces;
 }
+
 
 bool SessionStore::save_session_to_file() {
     try {
         if (save_blocked_) throw std::runtime_error(BLOCKED_SAVE_TEXT);
         if (sessions_.empty()) get_active_session();
-        atomic_write_text(history_path_, history_text());
+        std::string tail;
+        const std::vector<std::string_view> pieces = history_pieces(tail);
+        atomic_write_pieces(history_path_, pieces);
     } catch (const std::exception& error) {
         _report_persistence_error(std::string("History was not saved: ") + error.what() +
                                   ". Destination: " + history_path_.string());

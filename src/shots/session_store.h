@@ -74,8 +74,9 @@ public:
 
     const std::filesystem::path& history_path() const { return history_path_; }
 
-    // Builds the file's text from the current state (what save writes).
-    std::string history_text() const;
+    // The file's text for the current state (what save writes), as pieces that stay valid
+    // until the next change; tail holds the part after the sessions.
+    std::vector<std::string_view> history_pieces(std::string& tail) const;
 
 private:
     std::filesystem::path history_path_;

@@ -88,6 +88,25 @@ std::optional<std::string> raw_trace_id(const Json& shot) {
     return std::nullopt;
 }
 
+std::string safe_trace_id(const std::string& raw) {
+    std::string safe;
+    for (char c : raw) {
+        // One "_" for each character, not for each byte of it.
+        if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
+        if (safe.size() == 80) break;
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                          c == '.' || c == '-';
+        safe.push_back(keep ? c : '_');
+    }
+    return safe.empty() ? "unknown" : safe;
+}
+
+std::optional<std::string> shot_trace_id(const Json& shot) {
+    const auto raw = raw_trace_id(shot);
+    if (!raw) return std::nullopt;
+    return safe_trace_id(*raw);
+}
+
 bool same_shot(const Json& a, const Json& b) {
     for (const char* key : {"timestamp_ns", "shotId"}) {
         const Json* left = present(&a, key);

@@ -45,6 +45,13 @@ bool is_measured(const Json* value);
 // whichever first holds a value other than null, an empty text or "None".
 std::optional<std::string> raw_trace_id(const Json& shot);
 
+// A trace id made safe for a file name: characters other than letters, digits, "_", "." and
+// "-" become "_", at most 80 characters, "unknown" when nothing is left.
+std::string safe_trace_id(const std::string& raw);
+
+// The key a shot's pressure trace is stored under, or nothing (simulator shots have none).
+std::optional<std::string> shot_trace_id(const Json& shot);
+
 // Two records are the same swing when their timestamp_ns (else shotId) match.
 bool same_shot(const Json& a, const Json& b);
 

@@ -1,0 +1,227 @@
+#include "shots/intake.h"
+
+#include "core/text.h"
+#include "shots/club_match.h"
+#include "shots/equipment_manager.h"
+#include "shots/notices.h"
+#include "shots/shot_record.h"
+
+#include <cmath>
+#include <functional>
+
+namespace twk {
+
+namespace {
+
+// Whole number text of a value, as the quality notes print it ("-471").
+std::string whole_number(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f", value);
+    return text;
+}
+
+// Beyond any golf shot: a ball leaving at 150 m/s (335 mph) or spinning at 30,000 rpm.
+constexpr double IMPLAUSIBLE_BALL_SPEED_MPS = 150.0;
+constexpr double IMPLAUSIBLE_SPIN_RPM = 30000.0;
+
+// A real shot record is a few kilobytes; anything near this size is not a shot, and storing it
+// would slow every later save of the history.
+constexpr size_t MAX_SHOT_PAYLOAD_BYTES = 1 << 20;
+
+// Checks one measured value and adds what is wrong with it. Absent and null say nothing.
+void check_value(const Json* value, const std::string& name, std::vector<std::string>& issues,
+                 const std::function<void(double)>& check_number) {
+    if (value == nullptr || value->is_null()) return;
+    const auto number = as_number(*value);
+    if (!number) {
+        issues.push_back(name + " is not a number");
+        return;
+    }
+    if (!std::isfinite(*number)) {
+        issues.push_back("non-finite " + name);
+        return;
+    }
+    check_number(*number);
+}
+
+} // namespace
+
+Json& validate_shot_payload(Json& shot) {
+    if (!shot.is_object()) return shot;
+    std::vector<std::string> issues;
+    static const Json empty = Json::object();
+    const Json* ogc = find_member(shot, OGC);
+    if (ogc != nullptr && !ogc->is_object()) {
+        issues.emplace_back("open_golf_coach is not an object");
+        ogc = &empty;
+    }
+    if (ogc == nullptr) ogc = &empty;
+    if (const Json* us = find_member(*ogc, US_UNITS); us != nullptr && !us->is_object())
+        issues.emplace_back("us_customary_units is not an object");
+
+    const Json* spin = shot.contains("total_spin_rpm") ? find_member(shot, "total_spin_rpm")
+                                                       : find_member(*ogc, "total_spin_rpm");
+    check_value(spin, "total_spin_rpm", issues, [&](double value) {
+        if (value < 0) issues.push_back("negative total_spin_rpm (" + whole_number(value) + ")");
+        if (value > IMPLAUSIBLE_SPIN_RPM) issues.push_back("implausible total_spin_rpm (" + whole_number(value) + ")");
+    });
+    check_value(find_member(*ogc, "backspin_rpm"), "backspin_rpm", issues, [&](double value) {
+        if (value < 0) issues.push_back("negative backspin_rpm (" + whole_number(value) + ")");
+    });
+    check_value(find_member(shot, "ball_speed_meters_per_second"), "ball_speed", issues, [&](double value) {
+        if (value <= 0) issues.emplace_back("non-positive ball_speed");
+        if (value > IMPLAUSIBLE_BALL_SPEED_MPS) issues.push_back("implausible ball_speed (" + whole_number(value) + " m/s)");
+    });
+
+    if (!issues.empty()) {
+        Json quality = Json::object();
+        quality["suspect"] = true;
+        quality["issues"] = Json::array();
+        std::string joined;
+        for (const auto& issue : issues) {
+            quality["issues"].push_back(issue);
+            joined += (joined.empty() ? "" : "; ") + issue;
+        }
+        shot["_data_quality"] = std::move(quality);
+        console("[!] Shot data quality: " + joined);
+    }
+    return shot;
+}
+
+ShotIntake::ShotIntake(Channels& channels, SessionStore& store, EquipmentState& equipment, AimCalibration& aim,
+                       UiState& ui, Host& host)
+    : channels_(channels), store_(store), equipment_(equipment), aim_(aim), ui_(ui), host_(host) {}
+
+template <class Item, class Handler>
+void ShotIntake::drain(FifoQueue<Item>& queue, Handler&& handler) {
+    while (auto item = queue.try_get()) {
+        try {
+            handler(std::move(*item));
+        } catch (const std::exception& error) {
+            console(std::string("[!] Queued event could not be processed: ") + error.what());
+        }
+    }
+}
+
+void ShotIntake::poll_queue() {
+    drain(channels_.shot_queue, [this](Json shot) { _process_queued_shot(std::move(shot)); });
+    drain(channels_.club_select_queue, [this](Json club) { apply_range_club(club); });
+    drain(channels_.combine_queue, [this](Json run) {
+        if (!apply_range_combine) throw std::runtime_error("the combine test is not available");
+        apply_range_combine(run);
+    });
+
+    try {
+        const NovaStatus nova = channels_.nova_status.get();
+        const GsproStatus gspro = channels_.gspro_status.get();
+        const ConnectionSnapshot now{nova.connected, nova.host, gspro.enabled, gspro.connected, gspro.db_found};
+        if (!(now == last_connection_)) {
+            last_connection_ = now;
+            host_.redraw();
+        }
+    } catch (const std::exception&) {
+        // A status that cannot be read now is read on the next poll.
+    }
+}
+
+std::string ShotIntake::club_for(const Json& shot) const {
+    const Json* source = find_member(shot, "_source");
+    if (source == nullptr || !source->is_string() || source->get_ref<const std::string&>() != "gspro")
+        return equipment_.current_club;
+    const Json* gspro = find_member(shot, "_gspro");
+    const Json* raw = gspro != nullptr && gspro->is_object() ? find_member(*gspro, "club") : nullptr;
+    const std::string raw_club = raw != nullptr && !raw->is_null() ? scalar_text(*raw) : "";
+    if (raw_club.empty()) return equipment_.current_club;
+    std::vector<std::string> bag_names;
+    for (const Json& record : equipment_.bag) {
+        const Json* name = find_member(record, "name");
+        if (name != nullptr && name->is_string()) bag_names.push_back(name->get<std::string>());
+    }
+    return match_gspro_club(raw_club, bag_names).value_or(equipment_.current_club);
+}
+
+Json& ShotIntake::_stamp_equipment(Json& shot) {
+    if (equipment_.current_ball) {
+        shot["ball"] = *equipment_.current_ball;
+    } else {
+        shot.erase("ball");
+    }
+    std::optional<std::string> station;
+    const Json* run = active_combine_run ? active_combine_run() : nullptr;
+    const Json* stations = run != nullptr ? find_member(*run, "stations") : nullptr;
+    const Json* club = find_member(shot, "club");
+    if (stations != nullptr && stations->is_array() && club != nullptr) {
+        for (const Json& candidate : *stations) {
+            const Json* station_club = find_member(candidate, "club");
+            const Json* role = find_member(candidate, "role");
+            if (station_club != nullptr && *station_club == *club && role != nullptr && !role->is_null()) {
+                station = scalar_text(*role);
+                break;
+            }
+        }
+    }
+    if (station) {
+        shot["combine_station"] = *station;
+    } else {
+        shot.erase("combine_station");
+    }
+    return shot;
+}
+
+void ShotIntake::_process_queued_shot(Json shot) {
+    if (!shot.is_object()) throw std::runtime_error("shot payload must be an object");
+    if (const size_t size = dump_json(shot, -1).size(); size > MAX_SHOT_PAYLOAD_BYTES)
+        throw std::runtime_error("shot payload too large (" + std::to_string(size) + " bytes)");
+    const std::string club = club_for(shot);
+    shot["club"] = club;
+    shot["club_color"] = get_club_color(club, equipment_.balls);
+    _stamp_equipment(shot);
+    shot["timestamp"] = format_local_time("%I:%M %p");
+    validate_shot_payload(shot);
+    model_sync_.verify_ogc_model_sync(shot);
+
+    const Json& stored = store_.append_shot(std::move(shot));
+    store_.save_session_to_file();
+    if (aim_.calibrating()) aim_.add_calibration_shot(stored);
+    if (push_shot_to_overlay) {
+        try {
+            push_shot_to_overlay(stored);
+        } catch (const std::exception& error) {
+            console(std::string("[!] OBS push note: ") + error.what());
+        }
+    }
+    host_.redraw();
+}
+
+void ShotIntake::apply_range_club(const Json& club) {
+    if (!club.is_string() || is_blank(club.get_ref<const std::string&>())) return;
+    const std::string name = trim(club.get_ref<const std::string&>());
+    if (!equipment_.has_club(name) && equipment_.get_bag_club(name) == nullptr) return;
+    if (name == equipment_.current_club) return;
+    equipment_.current_club = name;
+    show_notice(ui_, host_, "\u2713 Selected " + name, 2000);
+    host_.redraw();
+}
+
+const Json* ShotIntake::_find_shot_by_id(const std::optional<std::string>& trace_id) const {
+    if (!trace_id) return nullptr;
+    const SessionList& sessions = store_.sessions();
+    for (size_t s = sessions.size(); s-- > 0;) {
+        const Json* shots = find_member(sessions[s], "shots");
+        if (shots == nullptr || !shots->is_array()) continue;
+        for (size_t i = shots->size(); i-- > 0;) {
+            if (shot_trace_id((*shots)[i]) == trace_id) return &(*shots)[i];
+        }
+    }
+    return nullptr;
+}
+
+bool ShotIntake::is_reviewing_past_shot() const {
+    const Json* session = store_.sessions().empty() ? nullptr : &store_.sessions()[store_.active_session_index()];
+    const Json* shots = session != nullptr ? find_member(*session, "shots") : nullptr;
+    if (shots == nullptr || !shots->is_array() || shots->empty()) return false;
+    const int selected = store_.selected_shot_index();
+    return selected >= 0 && selected != static_cast<int>(shots->size()) - 1;
+}
+
+} // namespace twk

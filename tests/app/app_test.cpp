@@ -1,0 +1,136 @@
+#include "app/desktop_app.h"
+#include "support/test_support.h"
+#include "ui/canvas_widget.h"
+#include "ui/recording_canvas.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace twk {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+namespace fs = std::filesystem;
+
+AppPaths paths_in(const TempDir& dir) {
+    return AppPaths{dir / "data/tarnwick", {dir / "legacy"}, dir / "assets", dir / "tables", dir / "config/aim.json"};
+}
+
+// Runs the real event loop for a while.
+void run_event_loop(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST(App, StartsWithTheDesktopTitleAndMigratesThenLoadsTheHistory) {
+    TempDir dir;
+    write_file(dir / "legacy" / HISTORY_NAME,
+               R"({"sessions": [{"id": "s", "name": "Old", "created_at": "2024-05-01 09:00",
+                   "shots": [{"type": "shot", "shotId": 1}, {"type": "shot", "shotId": 2}]}], "is_left_handed": true})");
+    write_file(dir / "legacy/pressure_traces/2.json.gz", "trace");
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+
+    EXPECT_EQ(window.windowTitle().toStdString(), "Tarnwick Dozizazerid Azuvud v1.6.2");
+    EXPECT_TRUE(fs::exists(dir / "data/tarnwick" / HISTORY_NAME));
+    EXPECT_TRUE(fs::exists(dir / "data/tarnwick/pressure_traces/2.json.gz"));
+    EXPECT_EQ(app.store().sessions()[0]["name"], "Old");
+    EXPECT_EQ(app.store().selected_shot_index(), 1);
+    ASSERT_NE(app.store().current_shot(), nullptr);
+    EXPECT_EQ((*app.store().current_shot())["shotId"], 2);
+    EXPECT_TRUE(app.equipment().is_left_handed);
+    EXPECT_EQ(app.ui_state().view_mode, 9);
+    EXPECT_EQ(app.ui_state().sidebar_width, 300);
+    EXPECT_FALSE(app.ui_state().persistence_error);
+}
+
+TEST(App, AFailedMigrationBlocksSavingAndTellsTheUser) {
+    TempDir dir;
+    write_file(dir / "legacy" / HISTORY_NAME, "42");
+    Channels channels;
+    QWidget window;
+    testing::ScriptedPrompts answers;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+    app.host().answer_prompts_with(&answers);
+
+    EXPECT_TRUE(app.store().saving_blocked());
+    const std::string expected = "Could not migrate saved history: Invalid legacy history: " +
+                                 (dir / "legacy" / HISTORY_NAME).string() +
+                                 ". Original files are unchanged. Restart after fixing the problem.";
+    EXPECT_EQ(app.ui_state().persistence_error, expected);
+    EXPECT_FALSE(app.store().save_session_to_file());
+    EXPECT_FALSE(fs::exists(dir / "data/tarnwick" / HISTORY_NAME));
+    EXPECT_EQ(testing::read_file(dir / "legacy" / HISTORY_NAME), "42");
+
+    run_event_loop(50);
+    ASSERT_EQ(answers.errors.size(), 2u);
+    EXPECT_EQ(answers.errors[0], "Saved data needs attention|" + expected);
+}
+
+TEST(App, NoticesAreDrawnAlongTheBottom) {
+    TempDir dir;
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+    app.ui_state().copy_feedback = "Renamed to 'Saturday morning range session'";
+    app.ui_state().persistence_error = "History was not saved: disk full";
+
+    ui::RecordingCanvas canvas(1600, 900);
+    app.draw_screen(canvas);
+    const auto* toast = canvas.find_text("\u2713 Renamed to 'Saturday morning range session'");
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->x1, 800);
+    EXPECT_EQ(toast->fill, "#9CC9AC");
+    const auto* banner = canvas.find_text("History was not saved: disk full");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->x1, 12);
+    EXPECT_EQ(banner->anchor, ui::Anchor::w);
+    // The toast box: 8 px per character plus 36, at least 260 wide, from 60 to 22 px above the bottom.
+    bool box_found = false;
+    const double width = 8.0 * 45 + 36; // 45 characters with the tick
+    for (const auto& call : canvas.calls()) {
+        if (call.kind == "rectangle" && call.y1 == 840 && call.y2 == 878) {
+            box_found = true;
+            EXPECT_EQ(call.x2 - call.x1, width);
+            EXPECT_EQ(call.fill, "#22402C");
+        }
+    }
+    EXPECT_TRUE(box_found);
+
+    ui::RecordingCanvas short_notice(1600, 900);
+    app.ui_state().copy_feedback = "\U0001F9B6 Boards paired";
+    app.draw_screen(short_notice);
+    EXPECT_NE(short_notice.find_text("\U0001F9B6 Boards paired"), nullptr);
+    for (const auto& call : short_notice.calls()) {
+        if (call.kind == "rectangle" && call.y1 == 840) {
+            EXPECT_EQ(call.x2 - call.x1, 260);
+        }
+    }
+}
+
+TEST(App, TheWholeScreenPaintsThroughQtWithoutError) {
+    TempDir dir;
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+    window.resize(1200, 800);
+    app.ui_state().copy_feedback = "Saved";
+    const QImage image = window.grab().toImage();
+    ASSERT_EQ(image.width(), 1200);
+    // The page background fills the window.
+    EXPECT_EQ(image.pixelColor(5, 5).name().toStdString(), "#0e1013");
+}
+
+} // namespace
+} // namespace twk
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
