@@ -294,7 +294,7 @@ TEST_F(NovaLink, EveryFailureIsReportedAndFollowedByANewConnection) {
         DeviceSide side = accept_link();
         c.device(side);
         const std::string line = "[!] WebSocket error: " + c.error + ". Reconnecting in 0.1s...";
-        EXPECT_TRUE(console.wait_for_line(line)) << console.lines().back();
+        EXPECT_TRUE(console.wait_for_line(line)) << ::testing::PrintToString(console.lines());
         EXPECT_FALSE(channels.nova_status.get().connected);
     }
     // After the last failure the link is back once more, and works.
