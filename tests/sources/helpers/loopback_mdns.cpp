@@ -130,7 +130,7 @@ LoopbackMdns::~LoopbackMdns() {
     avahi_.reset();
     bus_.reset();
     std::error_code error;
-    fs::remove(fs::path(MDNS_TEST_DIR) / "system_bus_socket", error);
+    fs::remove_all(MDNS_TEST_DIR, error);
 }
 
 MdnsLock::MdnsLock() {
