@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
         }
         const double save = median(saves);
         const double raw = median(raws);
-        std::printf("%-7d %8.1f %8.1f %11.1f %9.2f %9.1f %8.1f %7.2f %9.2f %10.2f\n", shots, file_mb, median(loads),
-                    first_save, median(builds), save, raw, save / raw, memory_ratio, memory_after_save);
+        std::printf("%-7d %8.1f %8.1f %11.1f %9.2f %9.1f %8.1f %7.2f %9.2f %10.2f\n", shots, file_mb,
+                    median(loads), first_save, median(builds), save, raw, save / raw, memory_ratio,
+                    memory_after_save);
     }
     fs::remove_all(folder);
     return 0;

@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -27,7 +29,8 @@ double median(std::vector<double> values) {
 int main(int argc, char** argv) {
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::current_path() / "bench-intake-data";
     fs::create_directories(folder);
-    std::printf("%-7s %12s %10s %14s %14s\n", "shots", "queue->saved", "save ms", "prepare us", "prepare/save");
+    std::printf("%-7s %12s %10s %14s %14s\n", "shots", "queue->saved", "save ms", "prepare us",
+                "prepare/save");
     for (int shots : {1000, 10000, 50000}) {
         const fs::path path = folder / twk::HISTORY_NAME;
         twk::atomic_write_text(path, twk::bench::history_text(shots));
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
         constexpr int ROUNDS = 2000;
         const auto start = Clock::now();
         size_t keys = 0;
-        for (int i = 0; i < ROUNDS; ++i) keys += intake.prepare_shot(sample).size();
+        for (int i = 0; i < ROUNDS; ++i)
+            keys += intake.prepare_shot(sample).size();
         const double prepare_us = ms_since(start) * 1000.0 / ROUNDS;
         const double save = median(saves);
         std::printf("%-7d %12.1f %10.1f %14.1f %13.3f%%%s\n", shots, median(steps), save, prepare_us,

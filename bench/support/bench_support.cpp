@@ -19,11 +19,20 @@ struct ClubModel {
 };
 
 constexpr std::array<ClubModel, 14> CLUBS = {{
-    {"Driver", 150, 12.5, 2700, 245},  {"3 Wood", 142, 11.5, 3500, 225}, {"5 Wood", 135, 12.5, 4200, 210},
-    {"3 Hybrid", 130, 13.0, 4500, 200}, {"4 Iron", 124, 13.5, 4800, 190}, {"5 Iron", 119, 14.5, 5300, 180},
-    {"6 Iron", 114, 16.0, 6000, 170},  {"7 Iron", 108, 17.5, 6800, 160}, {"8 Iron", 102, 19.5, 7600, 148},
-    {"9 Iron", 96, 21.5, 8400, 136},   {"PW", 90, 24.0, 9000, 124},      {"GW", 84, 26.5, 9500, 112},
-    {"SW", 78, 29.0, 10000, 98},       {"LW", 70, 32.0, 10500, 82},
+    {"Driver", 150, 12.5, 2700, 245},
+    {"3 Wood", 142, 11.5, 3500, 225},
+    {"5 Wood", 135, 12.5, 4200, 210},
+    {"3 Hybrid", 130, 13.0, 4500, 200},
+    {"4 Iron", 124, 13.5, 4800, 190},
+    {"5 Iron", 119, 14.5, 5300, 180},
+    {"6 Iron", 114, 16.0, 6000, 170},
+    {"7 Iron", 108, 17.5, 6800, 160},
+    {"8 Iron", 102, 19.5, 7600, 148},
+    {"9 Iron", 96, 21.5, 8400, 136},
+    {"PW", 90, 24.0, 9000, 124},
+    {"GW", 84, 26.5, 9500, 112},
+    {"SW", 78, 29.0, 10000, 98},
+    {"LW", 70, 32.0, 10500, 82},
 }};
 
 const ClubModel& model_for(const std::string& club) {
@@ -38,11 +47,15 @@ double round_to(double value, int decimals) {
     return std::round(value * scale) / scale;
 }
 
-Json handed(double right) { return Json{{"right_handed", right}, {"left_handed", -right}}; }
+Json handed(double right) {
+    return Json{{"right_handed", right}, {"left_handed", -right}};
+}
 
 } // namespace
 
-std::string club_for(int index) { return CLUBS[static_cast<size_t>(index / 25) % CLUBS.size()].name; }
+std::string club_for(int index) {
+    return CLUBS[static_cast<size_t>(index / 25) % CLUBS.size()].name;
+}
 
 Json generate_shot(int index, const std::string& club) {
     std::mt19937_64 random(static_cast<std::uint64_t>(index) * 0x9E3779B97F4A7C15ULL + 7);
@@ -63,8 +76,9 @@ Json generate_shot(int index, const std::string& club) {
 
     Json shot = Json::object();
     shot["type"] = "shot";
-    shot["timestamp_ns"] = static_cast<std::int64_t>(1700000000000000000LL + static_cast<std::int64_t>(index) * 37000000000LL +
-                                                     static_cast<std::int64_t>(random() % 1000000));
+    shot["timestamp_ns"] =
+        static_cast<std::int64_t>(1700000000000000000LL + static_cast<std::int64_t>(index) * 37000000000LL +
+                                  static_cast<std::int64_t>(random() % 1000000));
     shot["ball_speed_meters_per_second"] = ball_mps;
     shot["vertical_launch_angle_degrees"] = launch;
     shot["horizontal_launch_angle_degrees"] = 1.2 * noise(random);
@@ -100,7 +114,8 @@ Json generate_shot(int index, const std::string& club) {
     const std::string name = names[random() % 7];
     ogc["shot_name"] = Json{{"right_handed", name}, {"left_handed", name}};
     ogc["shot_rank"] = Json{{"right_handed", "B"}, {"left_handed", "B"}};
-    ogc["shot_color_rgb"] = Json{{"right_handed", Json::array({63, 167, 214})}, {"left_handed", Json::array({214, 167, 63})}};
+    ogc["shot_color_rgb"] =
+        Json{{"right_handed", Json::array({63, 167, 214})}, {"left_handed", Json::array({214, 167, 63})}};
     ogc["face_impact"] = Json{{"horizontal_mm", round_to(4.0 * noise(random), 2)},
                               {"vertical_mm", round_to(3.0 * noise(random), 2)},
                               {"confidence", round_to(0.8 + 0.1 * noise(random), 3)}};
@@ -132,7 +147,8 @@ std::string history_text(int shots) {
         session["name"] = "Session " + std::to_string(start / 60 + 1);
         session["created_at"] = "2025-06-01 18:30";
         session["shots"] = Json::array();
-        for (int i = start; i < std::min(shots, start + 60); ++i) session["shots"].push_back(generate_shot(i, club_for(i)));
+        for (int i = start; i < std::min(shots, start + 60); ++i)
+            session["shots"].push_back(generate_shot(i, club_for(i)));
         sessions.push_back(std::move(session));
     }
     Json document = Json::object();

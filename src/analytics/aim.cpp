@@ -17,11 +17,14 @@ namespace {
 constexpr const char* OGC_START_WORDS[] = {"Pull", "Push", "Straight"};
 
 bool is_start_word(const std::string& word) {
-    return std::any_of(std::begin(OGC_START_WORDS), std::end(OGC_START_WORDS), [&](const char* w) { return word == w; });
+    return std::any_of(std::begin(OGC_START_WORDS), std::end(OGC_START_WORDS),
+                       [&](const char* w) { return word == w; });
 }
 } // namespace
 
-fs::path default_aim_file() { return home_dir() / ".config" / "tarnwick" / "aim.json"; }
+fs::path default_aim_file() {
+    return home_dir() / ".config" / "tarnwick" / "aim.json";
+}
 
 double clamp_aim_offset(double offset_deg) {
     if (std::isnan(offset_deg)) return 0.0;
@@ -78,8 +81,10 @@ std::optional<double> offset_from_shots(const std::vector<Json>& shots) {
     return clamp_aim_offset(median);
 }
 
-std::optional<double> offset_from_geometry(std::optional<double> distance_ft, std::optional<double> lateral_in) {
-    if (!distance_ft || !lateral_in || !std::isfinite(*distance_ft) || !std::isfinite(*lateral_in)) return std::nullopt;
+std::optional<double> offset_from_geometry(std::optional<double> distance_ft,
+                                           std::optional<double> lateral_in) {
+    if (!distance_ft || !lateral_in || !std::isfinite(*distance_ft) || !std::isfinite(*lateral_in))
+        return std::nullopt;
     const double distance_in = *distance_ft * 12.0;
     if (distance_in <= 0.0) return std::nullopt;
     return clamp_aim_offset(std::atan2(*lateral_in, distance_in) * 180.0 / M_PI);
@@ -90,7 +95,8 @@ std::string relabel_shot_name(const std::string& name, double corrected_hla_deg,
     if (name.find("Baby") != std::string::npos || name.find("Worm") != std::string::npos) return name;
     std::vector<std::string> words;
     std::istringstream in(name);
-    for (std::string word; in >> word;) words.push_back(word);
+    for (std::string word; in >> word;)
+        words.push_back(word);
     if (std::none_of(words.begin(), words.end(), is_start_word)) return name;
 
     const char* start = corrected_hla_deg < -OGC_STRAIGHT_BAND_DEG  ? "Pull"
@@ -128,7 +134,8 @@ Json apply_aim(const Json& shot, double offset_deg) {
     Json copy = shot;
     if (!copy.is_object()) return copy;
     std::optional<double> corrected;
-    if (const Json* angle = find_member(copy, "horizontal_launch_angle_degrees"); angle != nullptr && !angle->is_null()) {
+    if (const Json* angle = find_member(copy, "horizontal_launch_angle_degrees");
+        angle != nullptr && !angle->is_null()) {
         if (auto value = as_number(*angle)) {
             corrected = *value - offset_deg;
             copy["horizontal_launch_angle_degrees"] = *corrected;

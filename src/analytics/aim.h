@@ -35,7 +35,8 @@ int shots_with_start_line(const std::vector<Json>& shots);
 
 // The clamped angle of the aim point seen from the device; nothing when a value is missing or
 // the distance is not positive.
-std::optional<double> offset_from_geometry(std::optional<double> distance_ft, std::optional<double> lateral_in);
+std::optional<double> offset_from_geometry(std::optional<double> distance_ft,
+                                           std::optional<double> lateral_in);
 
 // Re-words the start-line word (Pull, Push, Straight) of a shot name for the corrected start
 // line; the curve word stays.

@@ -52,10 +52,12 @@ SmashConfidence compute_smash_confidence(double ball_speed, double launch, doubl
     }
 
     const double launch_penalty =
-        std::pow(std::min(std::abs(launch - band->optimal_launch) / band->launch_tolerance, 3.0), 1.25) * 0.06;
+        std::pow(std::min(std::abs(launch - band->optimal_launch) / band->launch_tolerance, 3.0), 1.25) *
+        0.06;
     const double tolerance = std::max(band->spin_tolerance, 1.0);
-    const double n = spin >= band->optimal_spin ? std::min((spin - band->optimal_spin) / tolerance, 3.0)
-                                                : std::min((band->optimal_spin - spin) / (tolerance * 1.5), 3.0);
+    const double n = spin >= band->optimal_spin
+                         ? std::min((spin - band->optimal_spin) / tolerance, 3.0)
+                         : std::min((band->optimal_spin - spin) / (tolerance * 1.5), 3.0);
     const double spin_penalty = std::pow(n, 1.15) * 0.08;
     const double knuckle_penalty = spin < 1200.0 ? std::pow((1200.0 - spin) / 1200.0, 1.3) * 0.05 : 0.0;
 
@@ -81,13 +83,15 @@ SmashConfidence compute_smash_confidence(const Json* ball_speed, const Json* lau
 
 SmashConfidence smash_confidence_of(const Json& shot) {
     return compute_smash_confidence(find_member(shot, "ball_speed_meters_per_second"),
-                                    find_member(shot, "vertical_launch_angle_degrees"), find_member(shot, "total_spin_rpm"));
+                                    find_member(shot, "vertical_launch_angle_degrees"),
+                                    find_member(shot, "total_spin_rpm"));
 }
 
 bool OgcModelSync::verify_ogc_model_sync(const Json& shot) {
     if (warned_) return false;
     const Json* source = find_member(shot, "_source");
-    if (source != nullptr && source->is_string() && source->get_ref<const std::string&>() == "gspro") return true;
+    if (source != nullptr && source->is_string() && source->get_ref<const std::string&>() == "gspro")
+        return true;
     if (coach_section(shot) == nullptr) return true;
 
     const auto ball = shot_value(shot, "ball_speed_meters_per_second");
@@ -98,17 +102,17 @@ bool OgcModelSync::verify_ogc_model_sync(const Json& shot) {
     }
 
     if (std::abs(*ball / *smash - *club) > 1e-06) {
-        console("[OGC SYNC] club_speed != ball_speed/smash (ball=" + formatted("%.4f", *ball) + " smash=" +
-                formatted("%.6f", *smash) + " club=" + formatted("%.4f", *club) +
+        console("[OGC SYNC] club_speed != ball_speed/smash (ball=" + formatted("%.4f", *ball) +
+                " smash=" + formatted("%.6f", *smash) + " club=" + formatted("%.4f", *club) +
                 "). Upstream clubhead model changed; smash clamp detection may be stale.");
         warned_ = true;
         return false;
     }
     if (smash_confidence_of(shot).clamped && std::abs(*smash - OGC_SMASH_AT_COR_FLOOR) > 1e-09 &&
         std::abs(*smash - OGC_SMASH_AT_COR_CEILING) > 1e-09) {
-        console("[OGC SYNC] predicted clamp but smash=" + formatted("%.9f", *smash) + " is not a boundary value (" +
-                formatted("%.9f", OGC_SMASH_AT_COR_FLOOR) + " / " + formatted("%.9f", OGC_SMASH_AT_COR_CEILING) +
-                "). Re-check OGC constants.");
+        console("[OGC SYNC] predicted clamp but smash=" + formatted("%.9f", *smash) +
+                " is not a boundary value (" + formatted("%.9f", OGC_SMASH_AT_COR_FLOOR) + " / " +
+                formatted("%.9f", OGC_SMASH_AT_COR_CEILING) + "). Re-check OGC constants.");
         warned_ = true;
         return false;
     }

@@ -1,12 +1,11 @@
 #include "core/atomic_file.h"
 
-#include <openssl/rand.h>
-
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <openssl/rand.h>
 #include <random>
-#include <climits>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -17,7 +16,8 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string errno_message(int error_number, const fs::path& path) {
-    return "[Errno " + std::to_string(error_number) + "] " + std::strerror(error_number) + ": '" + path.string() + "'";
+    return "[Errno " + std::to_string(error_number) + "] " + std::strerror(error_number) + ": '" +
+           path.string() + "'";
 }
 
 // Owns one open descriptor.
@@ -69,13 +69,15 @@ void write_pieces(int fd, std::span<const std::string_view> pieces, const fs::pa
         }
         size_t first = 0;
         while (first < batch.size()) {
-            const ssize_t written = ::writev(fd, batch.data() + first, static_cast<int>(batch.size() - first));
+            const ssize_t written =
+                ::writev(fd, batch.data() + first, static_cast<int>(batch.size() - first));
             if (written < 0) {
                 if (errno == EINTR) continue;
                 throw OsError(errno, path);
             }
             auto left = static_cast<size_t>(written);
-            while (first < batch.size() && left >= batch[first].iov_len) left -= batch[first++].iov_len;
+            while (first < batch.size() && left >= batch[first].iov_len)
+                left -= batch[first++].iov_len;
             if (first < batch.size()) {
                 batch[first].iov_base = static_cast<char*>(batch[first].iov_base) + left;
                 batch[first].iov_len -= left;
@@ -136,10 +138,12 @@ std::string random_token(size_t length) {
     std::string bytes(length, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(length)) != 1) {
         std::random_device device;
-        for (auto& byte : bytes) byte = static_cast<char>(device());
+        for (auto& byte : bytes)
+            byte = static_cast<char>(device());
     }
     std::string token;
-    for (char byte : bytes) token.push_back(alphabet[static_cast<unsigned char>(byte) % (sizeof alphabet - 1)]);
+    for (char byte : bytes)
+        token.push_back(alphabet[static_cast<unsigned char>(byte) % (sizeof alphabet - 1)]);
     return token;
 }
 
@@ -150,7 +154,8 @@ void atomic_write_text(const fs::path& path, std::string_view bytes) {
 void atomic_write_pieces(const fs::path& path, std::span<const std::string_view> pieces) {
     create_parent_folders(path);
     const fs::path folder = path.parent_path();
-    auto [fd, temporary_path] = create_unique_file(folder, "." + path.filename().string() + "-", ".tmp", path);
+    auto [fd, temporary_path] =
+        create_unique_file(folder, "." + path.filename().string() + "-", ".tmp", path);
     FileDescriptor file(fd);
     TemporaryName temporary(temporary_path);
 
@@ -164,7 +169,9 @@ void atomic_write_pieces(const fs::path& path, std::span<const std::string_view>
     sync_folder(folder);
 }
 
-void atomic_write_json(const fs::path& path, const Json& payload) { atomic_write_text(path, dump_json(payload)); }
+void atomic_write_json(const fs::path& path, const Json& payload) {
+    atomic_write_text(path, dump_json(payload));
+}
 
 void copy_without_overwrite(const fs::path& source, const fs::path& target) {
     create_parent_folders(target);
@@ -187,7 +194,8 @@ void copy_without_overwrite(const fs::path& source, const fs::path& target) {
     }
     if (::fsync(output.get()) != 0) throw OsError(errno, target);
     if (output.close() != 0) throw OsError(errno, target);
-    if (::link(temporary.path().c_str(), target.c_str()) != 0 && errno != EEXIST) throw OsError(errno, target);
+    if (::link(temporary.path().c_str(), target.c_str()) != 0 && errno != EEXIST)
+        throw OsError(errno, target);
     sync_folder(target.parent_path());
 }
 

@@ -14,8 +14,12 @@ namespace twk::session_log {
 
 namespace fs = std::filesystem;
 
-fs::path log_dir() { return (home_dir() / ".tarnwick" / "logs").lexically_normal(); }
-fs::path log_path() { return log_dir() / "tarnwick.log"; }
+fs::path log_dir() {
+    return (home_dir() / ".tarnwick" / "logs").lexically_normal();
+}
+fs::path log_path() {
+    return log_dir() / "tarnwick.log";
+}
 
 void rotate(const fs::path& dir) {
     std::error_code error;
@@ -148,7 +152,8 @@ std::optional<std::string> install() {
 
         // The mirror lives as long as the process: the streams may be written until the end.
         static LogSink sink(fd);
-        sink.write_raw("\n===== Tarnwick session started " + format_local_time("%Y-%m-%d %H:%M:%S") + " =====\n");
+        sink.write_raw("\n===== Tarnwick session started " + format_local_time("%Y-%m-%d %H:%M:%S") +
+                       " =====\n");
         sink.write_raw(platform_line());
         static TeeBuffer out_tee(std::cout.rdbuf(), sink);
         static TeeBuffer err_tee(std::cerr.rdbuf(), sink);

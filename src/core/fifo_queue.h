@@ -8,8 +8,7 @@
 namespace twk {
 
 // Unbounded thread-safe FIFO: worker threads put, the interface thread takes on its timers.
-template <class T>
-class FifoQueue {
+template <class T> class FifoQueue {
 public:
     void put(T item) {
         {
@@ -27,8 +26,7 @@ public:
         return item;
     }
 
-    template <class Duration>
-    std::optional<T> get_for(Duration timeout) {
+    template <class Duration> std::optional<T> get_for(Duration timeout) {
         std::unique_lock lock(mutex_);
         if (!ready_.wait_for(lock, timeout, [&] { return !items_.empty(); })) return std::nullopt;
         T item = std::move(items_.front());

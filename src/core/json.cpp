@@ -144,14 +144,16 @@ private:
         Json result = Json::object();
         auto& object = result.get_ref<Json::object_t&>();
         object.reserve(members.size());
-        for (auto& [key, value] : members) object.emplace_back(std::move(key), std::move(value));
+        for (auto& [key, value] : members)
+            object.emplace_back(std::move(key), std::move(value));
         members.clear();
         member_scratch_[depth] = std::move(members);
         return result;
     }
 
-    static void place_member(std::vector<Member>& members, std::unordered_map<std::string_view, size_t>& index,
-                             std::string key, Json value) {
+    static void place_member(std::vector<Member>& members,
+                             std::unordered_map<std::string_view, size_t>& index, std::string key,
+                             Json value) {
         constexpr size_t LINEAR_LIMIT = 32;
         if (members.size() < LINEAR_LIMIT) {
             for (auto& member : members) {
@@ -165,7 +167,8 @@ private:
         }
         if (index.empty()) {
             members.reserve(members.size() * 4);
-            for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
+            for (size_t i = 0; i < members.size(); ++i)
+                index.emplace(members[i].first, i);
         }
         if (auto found = index.find(key); found != index.end()) {
             members[found->second].second = std::move(value);
@@ -175,7 +178,8 @@ private:
             // Growing would move the keys the index points into; rebuild it afterwards.
             members.emplace_back(std::move(key), std::move(value));
             index.clear();
-            for (size_t i = 0; i < members.size(); ++i) index.emplace(members[i].first, i);
+            for (size_t i = 0; i < members.size(); ++i)
+                index.emplace(members[i].first, i);
             return;
         }
         members.emplace_back(std::move(key), std::move(value));
@@ -213,7 +217,8 @@ private:
         Json result = Json::array();
         auto& array = result.get_ref<Json::array_t&>();
         array.reserve(items.size());
-        for (auto& item : items) array.push_back(std::move(item));
+        for (auto& item : items)
+            array.push_back(std::move(item));
         items.clear();
         item_scratch_[depth] = std::move(items);
         return result;
@@ -227,7 +232,8 @@ private:
         if (text_[pos_] == '0') {
             ++pos_;
         } else if (text_[pos_] >= '1' && text_[pos_] <= '9') {
-            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                ++pos_;
         } else {
             fail_at("Expecting value", start);
         }
@@ -235,7 +241,8 @@ private:
             std::isdigit(static_cast<unsigned char>(text_[pos_ + 1]))) {
             is_float = true;
             ++pos_;
-            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                ++pos_;
         }
         if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
             size_t exponent = pos_ + 1;
@@ -243,7 +250,8 @@ private:
             if (exponent < text_.size() && std::isdigit(static_cast<unsigned char>(text_[exponent]))) {
                 is_float = true;
                 pos_ = exponent;
-                while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+                while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_])))
+                    ++pos_;
             }
         }
         const char* first = text_.data() + start;
@@ -254,7 +262,8 @@ private:
                 return Json(signed_value);
             if (*first != '-') {
                 std::uint64_t unsigned_value = 0;
-                if (auto [end, ec] = std::from_chars(first, last, unsigned_value); ec == std::errc() && end == last)
+                if (auto [end, ec] = std::from_chars(first, last, unsigned_value);
+                    ec == std::errc() && end == last)
                     return Json(unsigned_value);
             }
             // Beyond 64 bits the value is kept as the nearest double.
@@ -331,7 +340,8 @@ private:
             if ((p[i] & 0xC0) != 0x80) return 0;
             cp = (cp << 6) | (p[i] & 0x3F);
         }
-        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
             return 0;
         return length;
     }
@@ -357,8 +367,8 @@ private:
             }
             if (c < 0x20) fail("Invalid control character at");
             if (c >= 0x80) {
-                const size_t length = utf8_sequence_length(reinterpret_cast<const unsigned char*>(text_.data()) + pos_,
-                                                           text_.size() - pos_);
+                const size_t length = utf8_sequence_length(
+                    reinterpret_cast<const unsigned char*>(text_.data()) + pos_, text_.size() - pos_);
                 if (length == 0) fail("Invalid UTF-8 in string at");
                 out.append(text_.data() + pos_, length);
                 pos_ += length;
@@ -440,7 +450,8 @@ void append_string(std::string& out, const std::string& text) {
     size_t i = 0;
     while (i < n) {
         const size_t run_start = i;
-        while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != '"' && p[i] != '\\') ++i;
+        while (i < n && p[i] >= 0x20 && p[i] < 0x7F && p[i] != '"' && p[i] != '\\')
+            ++i;
         out.append(text.data() + run_start, i - run_start);
         if (i >= n) break;
         const unsigned char c = p[i];
@@ -484,7 +495,8 @@ void append_string(std::string& out, const std::string& text) {
             cp = ((c & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
         } else if (c >= 0xF0 && c <= 0xF4 && i + 3 < n) {
             length = 4;
-            cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
+            cp = ((c & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                 (p[i + 3] & 0x3Fu);
         }
         for (size_t k = 1; k < length; ++k) {
             if ((p[i + k] & 0xC0) != 0x80) {
@@ -583,7 +595,9 @@ void append_value(std::string& out, const Json& value, const WriteOptions& optio
 
 } // namespace
 
-Json parse_json(std::string_view text) { return Parser(text).parse_document(); }
+Json parse_json(std::string_view text) {
+    return Parser(text).parse_document();
+}
 
 void append_float(std::string& out, double value) {
     if (std::isnan(value)) {

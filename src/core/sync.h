@@ -28,8 +28,7 @@ public:
     }
 
     // True when the event was set before the time-out ran out.
-    template <class Rep, class Period>
-    bool wait_for(std::chrono::duration<Rep, Period> timeout) {
+    template <class Rep, class Period> bool wait_for(std::chrono::duration<Rep, Period> timeout) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, timeout, [&] { return set_; });
     }
@@ -42,16 +41,14 @@ private:
 
 // A small record written by one worker and read by the interface thread. Readers take a
 // copy, so they never see a string half-written.
-template <class T>
-class SharedStatus {
+template <class T> class SharedStatus {
 public:
     T get() const {
         std::lock_guard lock(mutex_);
         return value_;
     }
 
-    template <class Change>
-    void update(Change&& change) {
+    template <class Change> void update(Change&& change) {
         std::lock_guard lock(mutex_);
         change(value_);
     }

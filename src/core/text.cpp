@@ -6,14 +6,18 @@
 namespace twk {
 
 namespace {
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 } // namespace
 
 std::string trim(std::string_view text) {
     size_t start = 0;
     size_t end = text.size();
-    while (start < end && is_space(text[start])) ++start;
-    while (end > start && is_space(text[end - 1])) --end;
+    while (start < end && is_space(text[start]))
+        ++start;
+    while (end > start && is_space(text[end - 1]))
+        --end;
     return std::string(text.substr(start, end - start));
 }
 
@@ -68,7 +72,8 @@ std::string format_local_time(std::string_view format, std::chrono::system_clock
 }
 
 long long unix_seconds_now() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 

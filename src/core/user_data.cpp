@@ -46,7 +46,9 @@ fs::path get_data_dir() {
     return dir;
 }
 
-fs::path history_path() { return get_data_dir() / HISTORY_NAME; }
+fs::path history_path() {
+    return get_data_dir() / HISTORY_NAME;
+}
 
 namespace {
 
@@ -79,9 +81,12 @@ bool running_from_source() {
     return from_source;
 }
 
-fs::path bundle_dir() { return running_from_source() ? fs::path(TWK_SOURCE_ROOT) : executable_dir(); }
+fs::path bundle_dir() {
+    return running_from_source() ? fs::path(TWK_SOURCE_ROOT) : executable_dir();
+}
 
-std::vector<fs::path> legacy_dirs_for(bool from_source, const fs::path& source_root, const fs::path& executable_dir,
+std::vector<fs::path> legacy_dirs_for(bool from_source, const fs::path& source_root,
+                                      const fs::path& executable_dir,
                                       const std::optional<std::string>& appimage) {
     if (from_source) return {source_root};
     std::vector<fs::path> dirs;
@@ -91,7 +96,8 @@ std::vector<fs::path> legacy_dirs_for(bool from_source, const fs::path& source_r
 }
 
 std::vector<fs::path> legacy_data_dirs() {
-    return legacy_dirs_for(running_from_source(), TWK_SOURCE_ROOT, executable_dir(), getenv_value("APPIMAGE"));
+    return legacy_dirs_for(running_from_source(), TWK_SOURCE_ROOT, executable_dir(),
+                           getenv_value("APPIMAGE"));
 }
 
 namespace {
@@ -138,7 +144,8 @@ void prepare_data_dir(const fs::path& target, const std::vector<fs::path>& legac
             for (const auto& entry : fs::directory_iterator(legacy_traces)) {
                 const std::string name = entry.path().filename().string();
                 if (!entry.is_regular_file() || !name.ends_with(".json.gz")) continue;
-                if (!fs::exists(target_traces / name, error)) copy_without_overwrite(entry.path(), target_traces / name);
+                if (!fs::exists(target_traces / name, error))
+                    copy_without_overwrite(entry.path(), target_traces / name);
             }
         }
 

@@ -25,7 +25,8 @@ std::optional<std::string> getenv_value(const std::string& name);
 std::filesystem::path home_dir();
 
 // The per-user data directory for a platform, from its environment and home directory.
-std::filesystem::path data_dir_for(Platform platform, const EnvLookup& env, const std::filesystem::path& home);
+std::filesystem::path data_dir_for(Platform platform, const EnvLookup& env,
+                                   const std::filesystem::path& home);
 
 // The data directory of this run, fixed the first time it is asked for.
 std::filesystem::path get_data_dir();
@@ -46,6 +47,7 @@ std::vector<std::filesystem::path> legacy_dirs_for(bool from_source, const std::
 
 // Creates the data directory and copies older files into it, never changing, deleting or
 // replacing a file. Throws on any failure; a failed run can simply be repeated.
-void prepare_data_dir(const std::filesystem::path& target, const std::vector<std::filesystem::path>& legacy_dirs);
+void prepare_data_dir(const std::filesystem::path& target,
+                      const std::vector<std::filesystem::path>& legacy_dirs);
 
 } // namespace twk

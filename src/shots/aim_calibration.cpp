@@ -92,7 +92,9 @@ void AimCalibration::reset_aim() {
     notify("Aim calibration cleared", 2000);
 }
 
-Json AimCalibration::aim_corrected(const Json& shot) const { return aim_corrected_view(shot, offset_); }
+Json AimCalibration::aim_corrected(const Json& shot) const {
+    return aim_corrected_view(shot, offset_);
+}
 
 void AimCalibration::open_measure_dialog() {
     dialog_ = MeasureDialog{};
@@ -152,8 +154,8 @@ std::string AimCalibration::measure_preview_text() const {
     if (!shown) return "Enter both measurements";
     std::string text = "Aim offset  " + signed_degrees("%+.2f", *shown) + "\u00b0";
     if (*shown != 0.0) {
-        text += "   (" + signed_degrees("%.2f", std::abs(*shown)) + "\u00b0 " + (*shown > 0 ? "right" : "left") +
-                " of target)";
+        text += "   (" + signed_degrees("%.2f", std::abs(*shown)) + "\u00b0 " +
+                (*shown > 0 ? "right" : "left") + " of target)";
     }
     return text;
 }

@@ -9,12 +9,15 @@ namespace twk {
 
 namespace {
 
-std::string number_text(const std::string& digits) { return std::to_string(std::stoi(digits)); }
+std::string number_text(const std::string& digits) {
+    return std::to_string(std::stoi(digits));
+}
 
 const std::regex& wedge_pattern() {
     // Two digits at the start or after a non-digit, an optional "deg" or degree sign, and then
     // the word wedge, a "w" that ends a word, or the end of the name.
-    static const std::regex pattern(R"((?:^|[^0-9])([0-9]{2})(?:\s*(?:deg|\xC2\xB0))?(?:\s*wedge|\s*w(?![a-z0-9_])|$))");
+    static const std::regex pattern(
+        R"((?:^|[^0-9])([0-9]{2})(?:\s*(?:deg|\xC2\xB0))?(?:\s*wedge|\s*w(?![a-z0-9_])|$))");
     return pattern;
 }
 
@@ -32,7 +35,8 @@ std::optional<std::string> club_key(const std::string& name) {
 
     static const std::regex wood(R"(^([0-9])\s*(?:w|wood)$)");
     static const std::regex wood_first(R"(^(?:wood|fairway)\s*([0-9])$)");
-    if (std::regex_match(key, match, wood) || std::regex_match(key, match, wood_first)) return std::string(match[1]) + " wood";
+    if (std::regex_match(key, match, wood) || std::regex_match(key, match, wood_first))
+        return std::string(match[1]) + " wood";
 
     static const std::regex hybrid(R"(^([0-9])\s*(?:h|hybrid)$)");
     static const std::regex hybrid_first(R"(^hybrid\s*([0-9])$)");
@@ -45,9 +49,10 @@ std::optional<std::string> club_key(const std::string& name) {
         if (key.starts_with(phrase)) return std::string(phrase);
     }
     static const std::pair<const char*, const char*> aliases[] = {
-        {"driver", "driver"}, {"drvr", "driver"}, {"drv", "driver"}, {"pw", "pitching wedge"}, {"gw", "gap wedge"},
-        {"sw", "sand wedge"}, {"lw", "lob wedge"},   {"3w", "3 wood"},   {"5w", "5 wood"},     {"7w", "7 wood"},
-        {"3h", "3 hybrid"},   {"4h", "4 hybrid"},    {"5h", "5 hybrid"},
+        {"driver", "driver"}, {"drvr", "driver"},   {"drv", "driver"},   {"pw", "pitching wedge"},
+        {"gw", "gap wedge"},  {"sw", "sand wedge"}, {"lw", "lob wedge"}, {"3w", "3 wood"},
+        {"5w", "5 wood"},     {"7w", "7 wood"},     {"3h", "3 hybrid"},  {"4h", "4 hybrid"},
+        {"5h", "5 hybrid"},
     };
     for (const auto& [alias, canonical] : aliases) {
         if (key == alias) return std::string(canonical);
@@ -55,7 +60,8 @@ std::optional<std::string> club_key(const std::string& name) {
     return key;
 }
 
-std::optional<std::string> match_gspro_club(const std::string& raw_name, const std::vector<std::string>& bag_names) {
+std::optional<std::string> match_gspro_club(const std::string& raw_name,
+                                            const std::vector<std::string>& bag_names) {
     if (trim(raw_name).empty() || bag_names.empty()) return std::nullopt;
     const auto key = club_key(raw_name);
     if (!key) return std::nullopt;

@@ -11,6 +11,7 @@ namespace twk {
 std::optional<std::string> club_key(const std::string& name);
 
 // The bag's own name for a club named by the simulator, when exactly one bag club matches.
-std::optional<std::string> match_gspro_club(const std::string& raw_name, const std::vector<std::string>& bag_names);
+std::optional<std::string> match_gspro_club(const std::string& raw_name,
+                                            const std::vector<std::string>& bag_names);
 
 } // namespace twk

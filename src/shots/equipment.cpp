@@ -68,9 +68,8 @@ std::string infer_club_category(const std::string& name) {
         return "Wedges";
     std::string number = trim(name);
     if (number.ends_with("\u00b0")) number.resize(number.size() - std::string("\u00b0").size());
-    if (!number.empty() && number.size() < 10 && std::all_of(number.begin(), number.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        })) {
+    if (!number.empty() && number.size() < 10 &&
+        std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         const int value = std::stoi(number);
         if (value >= 44 && value <= 72) return "Wedges";
     }
@@ -78,8 +77,9 @@ std::string infer_club_category(const std::string& name) {
 }
 
 namespace {
-const std::vector<std::string> COLOUR_ORDER = {"Driver", "3 Wood", "5 Wood", "3 Hybrid", "4 Iron", "5 Iron", "6 Iron",
-                                               "7 Iron", "8 Iron", "9 Iron", "PW",     "GW",     "SW",     "LW"};
+const std::vector<std::string> COLOUR_ORDER = {"Driver", "3 Wood", "5 Wood", "3 Hybrid", "4 Iron",
+                                               "5 Iron", "6 Iron", "7 Iron", "8 Iron",   "9 Iron",
+                                               "PW",     "GW",     "SW",     "LW"};
 const std::vector<std::string> COLOUR_RAMP = {"#7FB3C8", "#84BBC0", "#89C2B4", "#8FC9A6", "#96CE99",
                                               "#A5D394", "#B7D690", "#C9D78D", "#D8D28A", "#E0C689",
                                               "#E4B788", "#E6A587", "#E59187", "#E27D88"};
@@ -93,7 +93,8 @@ long long code_point_sum(const std::string& text) {
         unsigned cp = p[i];
         size_t length = 1;
         if (cp >= 0xF0 && i + 3 < n) {
-            cp = ((cp & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) | (p[i + 3] & 0x3Fu);
+            cp = ((cp & 0x07u) << 18) | ((p[i + 1] & 0x3Fu) << 12) | ((p[i + 2] & 0x3Fu) << 6) |
+                 (p[i + 3] & 0x3Fu);
             length = 4;
         } else if (cp >= 0xE0 && i + 2 < n) {
             cp = ((cp & 0x0Fu) << 12) | ((p[i + 1] & 0x3Fu) << 6) | (p[i + 2] & 0x3Fu);
@@ -139,7 +140,6 @@ std::string get_club_color(const std::string& name, const std::vector<std::strin
     return COLOUR_RAMP[static_cast<size_t>(code_point_sum(name) % 14)];
 }
 
-
 bool is_default_club(const std::string& name) {
     return std::find(DEFAULT_CLUBS.begin(), DEFAULT_CLUBS.end(), name) != DEFAULT_CLUBS.end();
 }
@@ -151,7 +151,8 @@ bool EquipmentState::has_club(const std::string& name) const {
 const Json* EquipmentState::get_bag_club(const std::string& name) const {
     for (const Json& record : bag) {
         const Json* record_name = find_member(record, "name");
-        if (record_name != nullptr && record_name->is_string() && record_name->get_ref<const std::string&>() == name)
+        if (record_name != nullptr && record_name->is_string() &&
+            record_name->get_ref<const std::string&>() == name)
             return &record;
     }
     return nullptr;

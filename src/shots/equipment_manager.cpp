@@ -18,7 +18,9 @@ const std::vector<std::string> AUTOFILL_CLUBS = {"4 Iron", "5 Iron", "6 Iron", "
 
 namespace {
 
-std::string ball_key(const std::string& name) { return to_lower_ascii(collapse_whitespace(name)); }
+std::string ball_key(const std::string& name) {
+    return to_lower_ascii(collapse_whitespace(name));
+}
 
 std::string record_text(const Json& record, const char* key) {
     const Json* value = find_member(record, key);
@@ -70,7 +72,9 @@ EquipmentManager::EquipmentManager(EquipmentState& state, SessionStore& store, U
                                    fs::path specs_table)
     : state_(state), store_(store), ui_(ui), host_(host), specs_table_(std::move(specs_table)) {}
 
-void EquipmentManager::init_default_bag() { state_.bag = default_bag(); }
+void EquipmentManager::init_default_bag() {
+    state_.bag = default_bag();
+}
 
 void EquipmentManager::update_club_specs(const std::string& name, const ClubSpecUpdate& update) {
     Json* record = state_.get_bag_club(name);
@@ -111,7 +115,8 @@ void EquipmentManager::add_club_to_bag(const std::string& raw_name, const ClubSp
     }
     Json record = Json::object();
     record["name"] = name;
-    record["category"] = values.category && !values.category->empty() ? *values.category : infer_club_category(name);
+    record["category"] =
+        values.category && !values.category->empty() ? *values.category : infer_club_category(name);
     record["brand"] = values.brand.value_or("");
     record["model"] = values.model.value_or("");
     record["loft_deg"] = values.loft ? parse_spec_number(*values.loft) : 0.0;
@@ -247,7 +252,8 @@ void EquipmentManager::save_spec_editor_values() {
     host_.redraw();
 }
 
-std::map<std::string, Json> EquipmentManager::fetch_club_specs(const std::string& brand, const std::string& model,
+std::map<std::string, Json> EquipmentManager::fetch_club_specs(const std::string& brand,
+                                                               const std::string& model,
                                                                const std::vector<std::string>& clubs) const {
     std::map<std::string, Json> found;
     const std::string wanted_brand = to_lower_ascii(collapse_whitespace(brand));
@@ -286,7 +292,8 @@ std::map<std::string, Json> EquipmentManager::fetch_club_specs(const std::string
     return found;
 }
 
-std::set<std::string> EquipmentManager::apply_fetched_club_specs(const std::string& brand, const std::string& model,
+std::set<std::string> EquipmentManager::apply_fetched_club_specs(const std::string& brand,
+                                                                 const std::string& model,
                                                                  const std::vector<std::string>& names) {
     const auto specs = fetch_club_specs(brand, model, names);
     std::set<std::string> applied;
@@ -325,7 +332,9 @@ void EquipmentManager::apply_autofill_specs() {
     ui_.show_autofill_modal = false;
     if (!applied.empty()) {
         show_notice(ui_, host_,
-                    "\u2713 Updated " + std::to_string(applied.size()) + " club(s) (" + brand + " " + model + ")", 3000);
+                    "\u2713 Updated " + std::to_string(applied.size()) + " club(s) (" + brand + " " + model +
+                        ")",
+                    3000);
     } else {
         show_notice(ui_, host_, "No specs found for " + brand + " " + model, 3000);
     }

@@ -70,14 +70,16 @@ Json& validate_shot_payload(Json& shot) {
                                                        : find_member(*ogc, "total_spin_rpm");
     check_value(spin, "total_spin_rpm", issues, [&](double value) {
         if (value < 0) issues.push_back("negative total_spin_rpm (" + whole_number(value) + ")");
-        if (value > IMPLAUSIBLE_SPIN_RPM) issues.push_back("implausible total_spin_rpm (" + short_number(value) + ")");
+        if (value > IMPLAUSIBLE_SPIN_RPM)
+            issues.push_back("implausible total_spin_rpm (" + short_number(value) + ")");
     });
     check_value(find_member(*ogc, "backspin_rpm"), "backspin_rpm", issues, [&](double value) {
         if (value < 0) issues.push_back("negative backspin_rpm (" + whole_number(value) + ")");
     });
     check_value(find_member(shot, "ball_speed_meters_per_second"), "ball_speed", issues, [&](double value) {
         if (value <= 0) issues.emplace_back("non-positive ball_speed");
-        if (value > IMPLAUSIBLE_BALL_SPEED_MPS) issues.push_back("implausible ball_speed (" + short_number(value) + " m/s)");
+        if (value > IMPLAUSIBLE_BALL_SPEED_MPS)
+            issues.push_back("implausible ball_speed (" + short_number(value) + " m/s)");
     });
 
     if (!issues.empty()) {
@@ -95,12 +97,11 @@ Json& validate_shot_payload(Json& shot) {
     return shot;
 }
 
-ShotIntake::ShotIntake(Channels& channels, SessionStore& store, EquipmentState& equipment, AimCalibration& aim,
-                       UiState& ui, Host& host)
+ShotIntake::ShotIntake(Channels& channels, SessionStore& store, EquipmentState& equipment,
+                       AimCalibration& aim, UiState& ui, Host& host)
     : channels_(channels), store_(store), equipment_(equipment), aim_(aim), ui_(ui), host_(host) {}
 
-template <class Item, class Handler>
-void ShotIntake::drain(FifoQueue<Item>& queue, Handler&& handler) {
+template <class Item, class Handler> void ShotIntake::drain(FifoQueue<Item>& queue, Handler&& handler) {
     while (auto item = queue.try_get()) {
         try {
             handler(std::move(*item));
@@ -121,7 +122,8 @@ void ShotIntake::poll_queue() {
     try {
         const NovaStatus nova = channels_.nova_status.get();
         const GsproStatus gspro = channels_.gspro_status.get();
-        const ConnectionSnapshot now{nova.connected, nova.host, gspro.enabled, gspro.connected, gspro.db_found};
+        const ConnectionSnapshot now{nova.connected, nova.host, gspro.enabled, gspro.connected,
+                                     gspro.db_found};
         if (!(now == last_connection_)) {
             last_connection_ = now;
             host_.redraw();
@@ -227,7 +229,8 @@ const Json* ShotIntake::_find_shot_by_id(const std::optional<std::string>& trace
 }
 
 bool ShotIntake::is_reviewing_past_shot() const {
-    const Json* session = store_.sessions().empty() ? nullptr : &store_.sessions()[store_.active_session_index()];
+    const Json* session =
+        store_.sessions().empty() ? nullptr : &store_.sessions()[store_.active_session_index()];
     const Json* shots = session != nullptr ? find_member(*session, "shots") : nullptr;
     if (shots == nullptr || !shots->is_array() || shots->empty()) return false;
     const int selected = store_.selected_shot_index();

@@ -23,8 +23,8 @@ Json& validate_shot_payload(Json& shot);
 // with the application's keys, stores and saves it, and notices connection changes.
 class ShotIntake {
 public:
-    ShotIntake(Channels& channels, SessionStore& store, EquipmentState& equipment, AimCalibration& aim, UiState& ui,
-               Host& host);
+    ShotIntake(Channels& channels, SessionStore& store, EquipmentState& equipment, AimCalibration& aim,
+               UiState& ui, Host& host);
 
     void poll_queue();
     void _process_queued_shot(Json shot);
@@ -63,8 +63,7 @@ private:
     ConnectionSnapshot last_connection_;
 
     std::string club_for(const Json& shot) const;
-    template <class Item, class Handler>
-    void drain(FifoQueue<Item>& queue, Handler&& handler);
+    template <class Item, class Handler> void drain(FifoQueue<Item>& queue, Handler&& handler);
 };
 
 } // namespace twk

@@ -27,14 +27,16 @@ void SessionList::assign(std::vector<Json> sessions) {
     ++revision_;
     entries_.clear();
     entries_.reserve(sessions.size());
-    for (auto& session : sessions) push_back(std::move(session));
+    for (auto& session : sessions)
+        push_back(std::move(session));
 }
 
 std::vector<Json> SessionList::take_all() {
     ++revision_;
     std::vector<Json> sessions;
     sessions.reserve(entries_.size());
-    for (auto& entry : entries_) sessions.push_back(std::move(entry.session));
+    for (auto& entry : entries_)
+        sessions.push_back(std::move(entry.session));
     entries_.clear();
     return sessions;
 }

@@ -68,7 +68,9 @@ const Json& SessionStore::get_active_session() {
     return sessions_[active_index_];
 }
 
-const Json& SessionStore::session_shots() { return shots_of(get_active_session()); }
+const Json& SessionStore::session_shots() {
+    return shots_of(get_active_session());
+}
 
 size_t SessionStore::active_shot_count() const {
     if (active_index_ >= sessions_.size()) return 0;
@@ -87,7 +89,9 @@ void SessionStore::select_shot(int index) {
     selected_index_ = index >= 0 && index < count ? index : -1;
 }
 
-void SessionStore::select_last_shot() { selected_index_ = static_cast<int>(active_shot_count()) - 1; }
+void SessionStore::select_last_shot() {
+    selected_index_ = static_cast<int>(active_shot_count()) - 1;
+}
 
 std::vector<std::pair<size_t, const Json*>> SessionStore::get_filtered_shots() {
     std::vector<std::pair<size_t, const Json*>> result;
@@ -96,7 +100,8 @@ std::vector<std::pair<size_t, const Json*>> SessionStore::get_filtered_shots() {
     for (size_t i = 0; i < shots.size(); ++i) {
         if (!all) {
             const Json* club = find_member(shots[i], "club");
-            if (club == nullptr || !club->is_string() || club->get_ref<const std::string&>() != club_filter_) continue;
+            if (club == nullptr || !club->is_string() || club->get_ref<const std::string&>() != club_filter_)
+                continue;
         }
         result.emplace_back(i, &shots[i]);
     }
@@ -122,8 +127,10 @@ void SessionStore::notify(const std::string& text, int clear_after_ms) {
 
 void SessionStore::create_new_session(const std::optional<std::string>& name) {
     const size_t n = sessions_.size() + 1;
-    const std::string chosen = name && !name->empty() ? *name : "Session " + std::to_string(n) + " - " + equipment_.current_club;
-    sessions_.push_back(new_session("sess_" + std::to_string(unix_seconds_now()) + "_" + std::to_string(n), chosen));
+    const std::string chosen =
+        name && !name->empty() ? *name : "Session " + std::to_string(n) + " - " + equipment_.current_club;
+    sessions_.push_back(
+        new_session("sess_" + std::to_string(unix_seconds_now()) + "_" + std::to_string(n), chosen));
     active_index_ = sessions_.size() - 1;
     selected_index_ = -1;
     ui_.show_session_dropdown = false;
@@ -139,7 +146,8 @@ void SessionStore::rename_active_session(const std::optional<std::string>& name)
         const std::string current = text_member(get_active_session(), "name", "Session");
         std::optional<std::string> answer;
         try {
-            answer = host_.prompts().ask_string("Rename Session", "Enter new name for active session:", current);
+            answer =
+                host_.prompts().ask_string("Rename Session", "Enter new name for active session:", current);
         } catch (const std::exception& error) {
             console(std::string("[!] Rename dialog failed: ") + error.what());
             return;
@@ -220,7 +228,8 @@ bool SessionStore::delete_shot(size_t index, bool confirm) {
     const std::string number = std::to_string(index + 1);
     if (confirm) {
         try {
-            if (!host_.prompts().ask_yes_no("Delete shot", "Delete shot #" + number + "? This cannot be undone."))
+            if (!host_.prompts().ask_yes_no("Delete shot",
+                                            "Delete shot #" + number + "? This cannot be undone."))
                 return false;
         } catch (const std::exception& error) {
             console(std::string("[!] Delete shot confirmation failed: ") + error.what());
@@ -263,7 +272,8 @@ int SessionStore::delete_empty_sessions() {
     active_index_ = new_active;
     ui_.show_session_dropdown = false;
     save_session_to_file();
-    notify("Removed " + std::to_string(removed) + (removed == 1 ? " empty session" : " empty sessions"), 2000);
+    notify("Removed " + std::to_string(removed) + (removed == 1 ? " empty session" : " empty sessions"),
+           2000);
     host_.redraw();
     return removed;
 }
@@ -291,7 +301,8 @@ void SessionStore::apply_loaded_document(const Json& document, std::vector<std::
         for (const Json& session : list) {
             if (!session.is_object()) throw std::runtime_error("session entry is not an object");
             const Json* shots = find_member(session, "shots");
-            if (shots != nullptr && !shots->is_array()) throw std::runtime_error("session shots is not a list");
+            if (shots != nullptr && !shots->is_array())
+                throw std::runtime_error("session shots is not a list");
             sessions.push_back(session);
         }
         sessions_.assign(std::move(sessions));
@@ -304,7 +315,8 @@ void SessionStore::apply_loaded_document(const Json& document, std::vector<std::
     }
     if (!document.is_object()) throw std::runtime_error("history file holds neither sessions nor an object");
 
-    if (const Json* sessions = find_member(document, "sessions"); sessions != nullptr && !sessions->is_null()) {
+    if (const Json* sessions = find_member(document, "sessions");
+        sessions != nullptr && !sessions->is_null()) {
         if (!sessions->is_array()) throw std::runtime_error("sessions is not a list");
         if (!sessions->empty()) take_sessions(*sessions);
     }
@@ -330,7 +342,8 @@ void SessionStore::apply_loaded_document(const Json& document, std::vector<std::
         }
     }
     if (const Json* left = find_member(document, "is_left_handed"); left != nullptr && !left->is_null()) {
-        equipment_.is_left_handed = left->is_boolean() ? left->get<bool>() : (left->is_number() && left->get<double>() != 0.0);
+        equipment_.is_left_handed =
+            left->is_boolean() ? left->get<bool>() : (left->is_number() && left->get<double>() != 0.0);
     } else {
         equipment_.is_left_handed = false;
     }
@@ -348,7 +361,8 @@ void SessionStore::apply_loaded_document(const Json& document, std::vector<std::
     equipment_.current_ball.reset();
     if (const Json* ball = find_member(document, "current_ball"); ball != nullptr && ball->is_string()) {
         const std::string& name = ball->get_ref<const std::string&>();
-        if (!name.empty() && std::find(equipment_.balls.begin(), equipment_.balls.end(), name) != equipment_.balls.end())
+        if (!name.empty() &&
+            std::find(equipment_.balls.begin(), equipment_.balls.end(), name) != equipment_.balls.end())
             equipment_.current_ball = name;
     }
 }
@@ -397,7 +411,8 @@ void SessionStore::finish_equipment_after_load(const std::vector<std::string>& o
     }
     if (!adopted.empty()) {
         std::string names;
-        for (const auto& name : adopted) names += (names.empty() ? "" : ", ") + name;
+        for (const auto& name : adopted)
+            names += (names.empty() ? "" : ", ") + name;
         console("[+] Adopted " + std::to_string(adopted.size()) + " custom club(s) into My Bag: " + names);
     }
 }
@@ -449,7 +464,8 @@ std::vector<std::string_view> SessionStore::history_pieces(std::string& out) con
     sessions_.member_pieces(pieces, 2, 2);
     out = "\n  ],\n  \"custom_clubs\": ";
     Json custom = Json::array();
-    for (const auto& name : equipment_.custom_clubs()) custom.push_back(name);
+    for (const auto& name : equipment_.custom_clubs())
+        custom.push_back(name);
     append_json(out, custom, 2, 1);
     out += ",\n  \"bag\": ";
     append_json(out, equipment_.bag, 2, 1);
@@ -457,7 +473,8 @@ std::vector<std::string_view> SessionStore::history_pieces(std::string& out) con
     out += equipment_.is_left_handed ? "true" : "false";
     out += ",\n  \"balls\": ";
     Json balls = Json::array();
-    for (const auto& name : equipment_.balls) balls.push_back(Json{{"name", name}});
+    for (const auto& name : equipment_.balls)
+        balls.push_back(Json{{"name", name}});
     append_json(out, balls, 2, 1);
     out += ",\n  \"current_ball\": ";
     append_json(out, equipment_.current_ball ? Json(*equipment_.current_ball) : Json(nullptr), 2, 1);
@@ -465,7 +482,6 @@ std::vector<std::string_view> SessionStore::history_pieces(std::string& out) con
     pieces.push_back(out);
     return pieces;
 }
-
 
 bool SessionStore::save_session_to_file() {
     try {
@@ -507,8 +523,8 @@ void SessionStore::_report_persistence_error(const std::string& message) {
     });
 }
 
-std::vector<std::pair<std::string, Json>> load_bag_specs_for_splash(const fs::path& history_path,
-                                                                    const std::vector<fs::path>& legacy_dirs) {
+std::vector<std::pair<std::string, Json>>
+load_bag_specs_for_splash(const fs::path& history_path, const std::vector<fs::path>& legacy_dirs) {
     std::vector<std::pair<std::string, Json>> result;
     fs::path source = history_path;
     std::error_code error;

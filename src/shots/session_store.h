@@ -15,7 +15,8 @@
 
 namespace twk {
 
-inline constexpr const char* DATA_NOT_SAVED_NOTICE = "\u26a0 Data not saved \u2014 check storage permissions/free space";
+inline constexpr const char* DATA_NOT_SAVED_NOTICE =
+    "\u26a0 Data not saved \u2014 check storage permissions/free space";
 inline constexpr const char* BLOCKED_SAVE_TEXT =
     "History saving is blocked to protect existing data; restart after fixing the load/migration error";
 
@@ -103,7 +104,8 @@ private:
 
 // The bag saved in the history file, read before the application exists (for the launch
 // splash): club name to bag record, in file order; empty on any problem.
-std::vector<std::pair<std::string, Json>> load_bag_specs_for_splash(
-    const std::filesystem::path& history_path, const std::vector<std::filesystem::path>& legacy_dirs);
+std::vector<std::pair<std::string, Json>>
+load_bag_specs_for_splash(const std::filesystem::path& history_path,
+                          const std::vector<std::filesystem::path>& legacy_dirs);
 
 } // namespace twk

@@ -25,9 +25,15 @@ std::optional<double> number_in(const Json* object, std::string_view key) {
 }
 } // namespace
 
-std::optional<double> shot_value(const Json& shot, std::string_view key) { return number_in(&shot, key); }
-std::optional<double> coach_value(const Json& shot, std::string_view key) { return number_in(coach_section(shot), key); }
-std::optional<double> us_value(const Json& shot, std::string_view key) { return number_in(us_section(shot), key); }
+std::optional<double> shot_value(const Json& shot, std::string_view key) {
+    return number_in(&shot, key);
+}
+std::optional<double> coach_value(const Json& shot, std::string_view key) {
+    return number_in(coach_section(shot), key);
+}
+std::optional<double> us_value(const Json& shot, std::string_view key) {
+    return number_in(us_section(shot), key);
+}
 
 const Json* present(const Json* object, std::string_view key) {
     if (object == nullptr) return nullptr;
@@ -94,8 +100,8 @@ std::string safe_trace_id(const std::string& raw) {
         // One "_" for each character, not for each byte of it.
         if ((static_cast<unsigned char>(c) & 0xC0) == 0x80) continue;
         if (safe.size() == 80) break;
-        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                          c == '.' || c == '-';
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '_' || c == '.' || c == '-';
         safe.push_back(keep ? c : '_');
     }
     return safe.empty() ? "unknown" : safe;
@@ -111,7 +117,8 @@ bool same_shot(const Json& a, const Json& b) {
     for (const char* key : {"timestamp_ns", "shotId"}) {
         const Json* left = present(&a, key);
         const Json* right = present(&b, key);
-        if (left != nullptr || right != nullptr) return left != nullptr && right != nullptr && *left == *right;
+        if (left != nullptr || right != nullptr)
+            return left != nullptr && right != nullptr && *left == *right;
     }
     return false;
 }
@@ -119,7 +126,9 @@ bool same_shot(const Json& a, const Json& b) {
 namespace {
 
 // A value the metric view may use: present, not null, and a number.
-std::optional<double> metric(const Json* object, std::string_view key) { return number_in(object, key); }
+std::optional<double> metric(const Json* object, std::string_view key) {
+    return number_in(object, key);
+}
 
 // The first of the keys holding a non-zero number; when none does, the last key's value
 // (which may be absent or zero).
@@ -132,7 +141,9 @@ std::optional<double> first_non_zero(const Json& object, std::initializer_list<s
     return last;
 }
 
-bool absent_or_zero(const std::optional<double>& value) { return !value || *value == 0.0; }
+bool absent_or_zero(const std::optional<double>& value) {
+    return !value || *value == 0.0;
+}
 
 } // namespace
 
@@ -150,28 +161,32 @@ ShotMetrics extract_metrics_from_view(const Json& view) {
     auto carry = metric(&us, "carry_distance_yards");
     if (!carry) carry = first_non_zero(view, {"carry", "carry_distance_yards", "carry_distance"});
     if (!carry) {
-        if (auto metres = metric(&ogc, "carry_distance_meters"); metres && *metres != 0.0) carry = *metres * YARDS_PER_METRE;
+        if (auto metres = metric(&ogc, "carry_distance_meters"); metres && *metres != 0.0)
+            carry = *metres * YARDS_PER_METRE;
     }
     m.carry = carry.value_or(0.0);
 
     auto total = metric(&us, "total_distance_yards");
     if (!total) total = first_non_zero(view, {"total", "total_distance_yards", "total_distance"});
     if (!total) {
-        if (auto metres = metric(&ogc, "total_distance_meters"); metres && *metres != 0.0) total = *metres * YARDS_PER_METRE;
+        if (auto metres = metric(&ogc, "total_distance_meters"); metres && *metres != 0.0)
+            total = *metres * YARDS_PER_METRE;
     }
     m.total = total && *total > 0.0 ? *total : m.carry * 1.05;
 
     auto ball = metric(&us, "ball_speed_mph");
     if (!ball) ball = first_non_zero(view, {"ball_speed", "ball_speed_mph"});
     if (absent_or_zero(ball)) {
-        if (auto mps = metric(&view, "ball_speed_meters_per_second"); mps && *mps != 0.0) ball = *mps * MPH_PER_MPS;
+        if (auto mps = metric(&view, "ball_speed_meters_per_second"); mps && *mps != 0.0)
+            ball = *mps * MPH_PER_MPS;
     }
     m.ball_speed = ball.value_or(0.0);
 
     auto club = metric(&us, "club_speed_mph");
     if (!club) club = first_non_zero(view, {"club_speed", "club_speed_mph"});
     if (absent_or_zero(club)) {
-        if (auto mps = metric(&ogc, "club_speed_meters_per_second"); mps && *mps != 0.0) club = *mps * MPH_PER_MPS;
+        if (auto mps = metric(&ogc, "club_speed_meters_per_second"); mps && *mps != 0.0)
+            club = *mps * MPH_PER_MPS;
     }
     m.club_speed = club.value_or(0.0);
 

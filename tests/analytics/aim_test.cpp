@@ -44,7 +44,8 @@ TEST(AimOffset, FromGeometryNeedsAPositiveDistance) {
 }
 
 TEST(ApplyAim, RotatesTheLandingPointAndRewordsTheStartLine) {
-    const Json shot = parse_json(R"({"horizontal_launch_angle_degrees": 1.0, "ball_speed_meters_per_second": 60,
+    const Json shot =
+        parse_json(R"({"horizontal_launch_angle_degrees": 1.0, "ball_speed_meters_per_second": 60,
         "open_golf_coach": {"carry_distance_meters": 150.0, "offline_distance_meters": 0.0, "shot_name": "Push Fade",
                             "us_customary_units": {"carry_distance_yards": 164.0, "offline_distance_yards": 0.0}}})");
     const Json before = shot;
@@ -75,12 +76,16 @@ TEST(ApplyAim, SomeNamesAndPartsAreNeverTouched) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"Push Baby Draw", -10, 2, "Push Baby Draw"}, {"Worm Burner Push", -10, 2, "Worm Burner Push"},
-        {"Draw", -10, 2, "Draw"},                     {"Push Slice", -3.0, 2, "Straight Slice"},
-        {"Pull  Hook", 3.01, 1, "Push Hook"},         {"Push Fade", -10, 0, "Push Fade"},
+        {"Push Baby Draw", -10, 2, "Push Baby Draw"},
+        {"Worm Burner Push", -10, 2, "Worm Burner Push"},
+        {"Draw", -10, 2, "Draw"},
+        {"Push Slice", -3.0, 2, "Straight Slice"},
+        {"Pull  Hook", 3.01, 1, "Push Hook"},
+        {"Push Fade", -10, 0, "Push Fade"},
         {"", 5, 2, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(relabel_shot_name(c.name, c.corrected, c.offset), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(relabel_shot_name(c.name, c.corrected, c.offset), c.expected) << c.name;
 
     const Json metric_only = parse_json(R"({"horizontal_launch_angle_degrees": 1.0,
         "open_golf_coach": {"carry_distance_meters": 150.0,
@@ -150,7 +155,8 @@ TEST(AimCalibrationFlow, SettingRoundsClampsSavesAndRefreshesTheServer) {
 TEST(AimCalibrationFlow, FinishingEarlyNamesTheShortfallAndKeepsCollecting) {
     AimFixture f;
     f.aim.toggle_calibration();
-    for (const Json& shot : shots_with_angles({1, 1, 1, 1, 1, 1, 1, 1, 1, std::nullopt})) f.aim.add_calibration_shot(shot);
+    for (const Json& shot : shots_with_angles({1, 1, 1, 1, 1, 1, 1, 1, 1, std::nullopt}))
+        f.aim.add_calibration_shot(shot);
     EXPECT_EQ(f.ui.copy_feedback, "Need 1 more shot");
     EXPECT_TRUE(f.aim.calibrating());
     f.aim.add_calibration_shot(shots_with_angles({-0.5})[0]);
@@ -171,13 +177,15 @@ TEST(MeasureDialog, TypingPreviewsAndEnterApplies) {
     f.aim.open_measure_dialog();
     EXPECT_TRUE(f.ui.show_aim_modal);
     EXPECT_EQ(f.aim.measure_preview_text(), "Enter both measurements");
-    for (const char* c : {"1", "0", ".", "5", ".", "x"}) f.aim.measure_dialog_key("", c);
+    for (const char* c : {"1", "0", ".", "5", ".", "x"})
+        f.aim.measure_dialog_key("", c);
     EXPECT_EQ(f.aim.measure_dialog().distance, "10.5");
     f.aim.measure_dialog_key("BackSpace", "");
     EXPECT_EQ(f.aim.measure_dialog().distance, "10.");
     EXPECT_EQ(f.aim.measure_preview_text(), "Aim offset  +0.00\u00b0");
     f.aim.measure_dialog_key("Tab", "");
-    for (const char* c : {"-", "3", "-"}) f.aim.measure_dialog_key("", c);
+    for (const char* c : {"-", "3", "-"})
+        f.aim.measure_dialog_key("", c);
     EXPECT_EQ(f.aim.measure_dialog().lateral, "-3");
     EXPECT_EQ(f.aim.measure_preview_text(), "Aim offset  -1.43\u00b0   (1.43\u00b0 left of target)");
     f.aim.measure_dialog_key("Return", "");

@@ -1,10 +1,8 @@
 #include "analytics/plausibility.h"
-
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace twk {
 namespace {
@@ -23,16 +21,19 @@ TEST(SmashConfidence, PenaltiesAndBands) {
     EXPECT_NEAR(*ideal.margin, 0.03, 1e-12);
 
     const SmashConfidence floppy = compute_smash_confidence(35.0, 60.0, 500.0);
-    const double expected = 0.55 - std::pow(32.0 / 15.0, 1.25) * 0.06 - std::pow(8500.0 / 6000.0, 1.15) * 0.08 -
-                            std::pow(700.0 / 1200.0, 1.3) * 0.05;
+    const double expected = 0.55 - std::pow(32.0 / 15.0, 1.25) * 0.06 -
+                            std::pow(8500.0 / 6000.0, 1.15) * 0.08 - std::pow(700.0 / 1200.0, 1.3) * 0.05;
     EXPECT_NEAR(*floppy.raw_cor, expected, 1e-12);
     EXPECT_TRUE(floppy.clamped);
     EXPECT_LT(*floppy.margin, 0.0);
 
-    EXPECT_NEAR(*compute_smash_confidence(4.0, 28.0, 9000.0).raw_cor, 0.55, 1e-12) << "slow shots use the first band";
+    EXPECT_NEAR(*compute_smash_confidence(4.0, 28.0, 9000.0).raw_cor, 0.55, 1e-12)
+        << "slow shots use the first band";
     EXPECT_NEAR(*compute_smash_confidence(70.0, 12.0, 2500.0).raw_cor, 0.83, 1e-12);
-    EXPECT_EQ(*compute_smash_confidence(45.0, -20.0, 7000.0).raw_cor, *compute_smash_confidence(45.0, -5.0, 7000.0).raw_cor);
-    EXPECT_EQ(*compute_smash_confidence(45.0, 20.0, -300.0).raw_cor, *compute_smash_confidence(45.0, 20.0, 0.0).raw_cor);
+    EXPECT_EQ(*compute_smash_confidence(45.0, -20.0, 7000.0).raw_cor,
+              *compute_smash_confidence(45.0, -5.0, 7000.0).raw_cor);
+    EXPECT_EQ(*compute_smash_confidence(45.0, 20.0, -300.0).raw_cor,
+              *compute_smash_confidence(45.0, 20.0, 0.0).raw_cor);
 }
 
 TEST(SmashConfidence, UnknownInputsGiveNoVerdict) {
@@ -63,10 +64,12 @@ Json device_shot(double ball, double smash, double club, double launch = 14.0, d
 TEST(ModelSync, WarnsOnceWhenTheDevicesModelNoLongerMatches) {
     OgcModelSync sync;
     EXPECT_TRUE(sync.verify_ogc_model_sync(device_shot(60.0, 1.35, 60.0 / 1.35 + 5e-7)));
-    EXPECT_TRUE(sync.verify_ogc_model_sync(parse_json(R"({"_source": "gspro", "ball_speed_meters_per_second": 1})")));
+    EXPECT_TRUE(
+        sync.verify_ogc_model_sync(parse_json(R"({"_source": "gspro", "ball_speed_meters_per_second": 1})")));
     EXPECT_TRUE(sync.verify_ogc_model_sync(parse_json(R"({"open_golf_coach": {"smash_factor": 0}})")));
 
-    std::string out = console_of([&] { EXPECT_FALSE(sync.verify_ogc_model_sync(device_shot(60.0, 1.35, 40.0))); });
+    std::string out =
+        console_of([&] { EXPECT_FALSE(sync.verify_ogc_model_sync(device_shot(60.0, 1.35, 40.0))); });
     EXPECT_EQ(out, "[OGC SYNC] club_speed != ball_speed/smash (ball=60.0000 smash=1.350000 club=40.0000). "
                    "Upstream clubhead model changed; smash clamp detection may be stale.\n");
     out = console_of([&] { EXPECT_FALSE(sync.verify_ogc_model_sync(device_shot(60.0, 1.35, 1.0))); });
@@ -79,8 +82,9 @@ TEST(ModelSync, AClampedShotMustReportABoundarySmash) {
         device_shot(35.0, OGC_SMASH_AT_COR_FLOOR, 35.0 / OGC_SMASH_AT_COR_FLOOR, 60.0, 500.0)));
 
     OgcModelSync off_boundary;
-    const std::string out = console_of(
-        [&] { EXPECT_FALSE(off_boundary.verify_ogc_model_sync(device_shot(35.0, 1.3, 35.0 / 1.3, 60.0, 500.0))); });
+    const std::string out = console_of([&] {
+        EXPECT_FALSE(off_boundary.verify_ogc_model_sync(device_shot(35.0, 1.3, 35.0 / 1.3, 60.0, 500.0)));
+    });
     EXPECT_EQ(out, "[OGC SYNC] predicted clamp but smash=1.300000000 is not a boundary value (1.236124100 / "
                    "1.488228358). Re-check OGC constants.\n");
     EXPECT_TRUE(off_boundary.warned());

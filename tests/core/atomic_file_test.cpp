@@ -1,9 +1,8 @@
 #include "core/atomic_file.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,9 +11,9 @@ namespace {
 
 using testing::FileSizeLimit;
 
-using testing::TempDir;
 using testing::list_names;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 namespace fs = std::filesystem;
 

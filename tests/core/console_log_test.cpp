@@ -1,9 +1,8 @@
 #include "core/console_log.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
 #include <unistd.h>
@@ -11,8 +10,8 @@
 namespace twk {
 namespace {
 
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 namespace fs = std::filesystem;
 
@@ -35,7 +34,8 @@ const std::regex STAMP("^[0-2][0-9]:[0-5][0-9]:[0-5][0-9] ");
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
     return lines;
 }
 

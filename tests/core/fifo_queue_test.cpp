@@ -1,7 +1,6 @@
 #include "core/channels.h"
 
 #include <gtest/gtest.h>
-
 #include <thread>
 
 namespace twk {
@@ -14,7 +13,8 @@ TEST(FifoQueue, ItemsFromSeveralThreadsArriveOnceEachAndInEachThreadsOrder) {
     std::vector<std::thread> producers;
     for (int t = 0; t < THREADS; ++t) {
         producers.emplace_back([&queue, t] {
-            for (int i = 0; i < ITEMS; ++i) queue.put({t, i});
+            for (int i = 0; i < ITEMS; ++i)
+                queue.put({t, i});
         });
     }
     std::vector<int> next(THREADS, 0);
@@ -26,7 +26,8 @@ TEST(FifoQueue, ItemsFromSeveralThreadsArriveOnceEachAndInEachThreadsOrder) {
         ++next[item->first];
         ++received;
     }
-    for (auto& producer : producers) producer.join();
+    for (auto& producer : producers)
+        producer.join();
     EXPECT_FALSE(queue.try_get());
 }
 

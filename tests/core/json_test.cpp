@@ -1,10 +1,9 @@
 #include "core/json.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 
 namespace twk {
@@ -29,8 +28,10 @@ TEST(Json, HistoryWrittenByTheOlderProgramRoundTripsByteForByte) {
 
     // Key order is the order of the file, not sorted.
     std::vector<std::string> keys;
-    for (const auto& [key, value] : document.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"sessions", "custom_clubs", "bag", "is_left_handed", "balls", "current_ball"}));
+    for (const auto& [key, value] : document.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"sessions", "custom_clubs", "bag", "is_left_handed", "balls",
+                                              "current_ball"}));
 }
 
 TEST(Json, FloatsAreWrittenInTheOlderWritersShortestForm) {
@@ -64,7 +65,8 @@ TEST(Json, RepeatedKeyKeepsItsFirstPlaceAndTakesTheLastValue) {
 
     // Large objects take another path for the same rule.
     std::string big = "{";
-    for (int i = 0; i < 100; ++i) big += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
+    for (int i = 0; i < 100; ++i)
+        big += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ", ";
     big += "\"k5\": \"again\"}";
     const Json parsed = parse_json(big);
     EXPECT_EQ(parsed.size(), 100u);
@@ -74,10 +76,12 @@ TEST(Json, RepeatedKeyKeepsItsFirstPlaceAndTakesTheLastValue) {
 
 TEST(Json, MalformedInputIsRejectedWithAReason) {
     const std::vector<std::string> bad = {
-        "",          "{",          "[1, 2",        "{\"a\" 1}",    "{\"a\": }",   "[1,]",
-        "tru",       "nan",        "-",            "01",           "1.",          "\"abc",
-        "\"\\x\"",   "\"\\u12G4\"", "\"a\tb\"",     "[1] 2",        "{'a': 1}",    "\"\xff\"",
-        "\"\xc0\xaf\"", "\"\xed\xa0\x80\"", "Infinit", "--1",
+        "",          "{",           "[1, 2",        "{\"a\" 1}",
+        "{\"a\": }", "[1,]",        "tru",          "nan",
+        "-",         "01",          "1.",           "\"abc",
+        "\"\\x\"",   "\"\\u12G4\"", "\"a\tb\"",     "[1] 2",
+        "{'a': 1}",  "\"\xff\"",    "\"\xc0\xaf\"", "\"\xed\xa0\x80\"",
+        "Infinit",   "--1",
     };
     for (const auto& text : bad) {
         EXPECT_THROW(parse_json(text), JsonParseError) << text;

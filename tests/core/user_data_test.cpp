@@ -2,14 +2,13 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace twk {
 namespace {
 
-using testing::TempDir;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 namespace fs = std::filesystem;
 
@@ -32,7 +31,9 @@ TEST(DataDir, FollowsEachPlatformsConvention) {
         {Platform::other, {{"XDG_DATA_HOME", "/data/xdg"}}, "/data/xdg/tarnwick"},
         {Platform::other, {{"XDG_DATA_HOME", "relative/xdg"}}, "/home/g/.local/share/tarnwick"},
         {Platform::other, {{"XDG_DATA_HOME", ""}}, "/home/g/.local/share/tarnwick"},
-        {Platform::windows, {{"LOCALAPPDATA", "/c/Users/g/AppData/Local"}}, "/c/Users/g/AppData/Local/tarnwick"},
+        {Platform::windows,
+         {{"LOCALAPPDATA", "/c/Users/g/AppData/Local"}},
+         "/c/Users/g/AppData/Local/tarnwick"},
         {Platform::windows, {{"LOCALAPPDATA", ""}}, "/home/g/AppData/Local/tarnwick"},
         {Platform::windows, {}, "/home/g/AppData/Local/tarnwick"},
         {Platform::macos, {{"XDG_DATA_HOME", "/data/xdg"}}, "/home/g/Library/Application Support/tarnwick"},
@@ -43,7 +44,8 @@ TEST(DataDir, FollowsEachPlatformsConvention) {
 }
 
 TEST(DataDir, LegacyPlacesDependOnHowTheProgramRuns) {
-    EXPECT_EQ(legacy_dirs_for(true, "/src", "/src/build/bin", "/apps/T.AppImage"), std::vector<fs::path>{"/src"});
+    EXPECT_EQ(legacy_dirs_for(true, "/src", "/src/build/bin", "/apps/T.AppImage"),
+              std::vector<fs::path>{"/src"});
     EXPECT_EQ(legacy_dirs_for(false, "/src", "/opt/t", "/apps/T.AppImage"),
               (std::vector<fs::path>{"/apps", "/opt/t"}));
     EXPECT_EQ(legacy_dirs_for(false, "/src", "/opt/t", std::nullopt), std::vector<fs::path>{"/opt/t"});
@@ -54,7 +56,8 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::map<std::string, std::string> files;
     if (!fs::exists(root)) return files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_regular_file()) files[fs::relative(entry.path(), root).string()] = read_file(entry.path());
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), root).string()] = read_file(entry.path());
     }
     return files;
 }
@@ -85,7 +88,8 @@ TEST(Migration, CopiesHistorySideFilesAndTracesWithoutTouchingOriginals) {
     EXPECT_EQ(read_file(target / INDEX_HISTORY_NAME), "[1]");
     EXPECT_EQ(read_file(target / "pressure_traces/123.json.gz"), "gz");
     EXPECT_FALSE(fs::exists(target / "pressure_traces/notes.txt"));
-    for (const auto& name : testing::list_names(target)) EXPECT_FALSE(name.starts_with(".migrate-")) << name;
+    for (const auto& name : testing::list_names(target))
+        EXPECT_FALSE(name.starts_with(".migrate-")) << name;
 
     // Running again changes nothing.
     const auto migrated = snapshot(target);
@@ -133,7 +137,8 @@ TEST(Migration, AnInvalidLegacyHistoryFailsAndChangesNothing) {
             FAIL() << "migration of " << content << " should fail";
         } catch (const std::exception& error) {
             if (content == "42") {
-                EXPECT_EQ(std::string(error.what()), "Invalid legacy history: " + (legacy / HISTORY_NAME).string());
+                EXPECT_EQ(std::string(error.what()),
+                          "Invalid legacy history: " + (legacy / HISTORY_NAME).string());
             }
         }
         // The history was checked before anything was copied.

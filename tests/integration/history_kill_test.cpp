@@ -2,9 +2,8 @@
 #include "shots/session_store.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,7 +24,8 @@ namespace fs = std::filesystem;
     SessionStore store(path, equipment, ui, host);
     store.load_session_history();
     int next = 0;
-    for (const Json& shot : store.session_shots()) next = std::max(next, shot["shotId"].get<int>() + 1);
+    for (const Json& shot : store.session_shots())
+        next = std::max(next, shot["shotId"].get<int>() + 1);
     while (true) {
         store.append_shot(testing::make_shot(next));
         if (next % 7 == 0 && next > 0) store.edit_shot(0)["excluded"] = (next % 2 == 0);
@@ -66,7 +66,8 @@ TEST(HistoryUnderKill, EverySavedShotSurvivesAKillAtAnyMoment) {
         ::usleep(static_cast<useconds_t>(random() % 3000));
         ::kill(child, SIGKILL);
         int saved = 0;
-        while (::read(pipe_fds[0], &saved, sizeof saved) == static_cast<ssize_t>(sizeof saved)) last_saved = saved;
+        while (::read(pipe_fds[0], &saved, sizeof saved) == static_cast<ssize_t>(sizeof saved))
+            last_saved = saved;
         ::close(pipe_fds[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -77,7 +78,8 @@ TEST(HistoryUnderKill, EverySavedShotSurvivesAKillAtAnyMoment) {
         const Json document = parse_json(testing::read_file(path));
         const Json& shots = document["sessions"][0]["shots"];
         ASSERT_GE(static_cast<int>(shots.size()), last_saved + 1) << "round " << round;
-        for (size_t i = 0; i < shots.size(); ++i) ASSERT_EQ(shots[i]["shotId"], static_cast<int>(i));
+        for (size_t i = 0; i < shots.size(); ++i)
+            ASSERT_EQ(shots[i]["shotId"], static_cast<int>(i));
         for (const auto& name : testing::list_names(dir.path())) {
             // A temporary file may be left by the kill itself; it must never replace the history.
             EXPECT_TRUE(name == HISTORY_NAME || name.ends_with(".tmp")) << name;

@@ -33,12 +33,21 @@ struct EquipmentFixture {
 
 TEST(Equipment, CategoryIsInferredFromTheName) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Mini Driver", "Woods & Drivers"}, {"Driving Iron", "Hybrids & Utilities"}, {"56°", "Wedges"},
-        {"52", "Wedges"},                   {"4", "Irons"},                         {"AW", "Irons"},
-        {"Spider Mallet", "Putter"},        {"7 Wood", "Woods & Drivers"},          {"72", "Wedges"},
-        {"73", "Irons"},                    {"Lob", "Wedges"},                      {"Rescue 4", "Hybrids & Utilities"},
+        {"Mini Driver", "Woods & Drivers"},
+        {"Driving Iron", "Hybrids & Utilities"},
+        {"56°", "Wedges"},
+        {"52", "Wedges"},
+        {"4", "Irons"},
+        {"AW", "Irons"},
+        {"Spider Mallet", "Putter"},
+        {"7 Wood", "Woods & Drivers"},
+        {"72", "Wedges"},
+        {"73", "Irons"},
+        {"Lob", "Wedges"},
+        {"Rescue 4", "Hybrids & Utilities"},
     };
-    for (const auto& [name, category] : cases) EXPECT_EQ(infer_club_category(name), category) << name;
+    for (const auto& [name, category] : cases)
+        EXPECT_EQ(infer_club_category(name), category) << name;
 }
 
 TEST(Equipment, RemovingClubsKeepsDefaultNamesAndMovesTheCurrentClub) {
@@ -144,10 +153,12 @@ TEST(Equipment, EditorShowsOneDecimalAndEmptyForZero) {
 
 TEST(Equipment, ClubNamesNormaliseLikeTheSpecTable) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"7i", "7 Iron"}, {"7 IRON", "7 Iron"}, {"Approach Wedge", "AW"}, {"p", "PW"}, {" sand ", "SW"},
-        {"Driver", "Driver"}, {"  ", ""},     {"Lob  Wedge", "LW"},      {"11", "11 Iron"},
+        {"7i", "7 Iron"}, {"7 IRON", "7 Iron"}, {"Approach Wedge", "AW"},
+        {"p", "PW"},      {" sand ", "SW"},     {"Driver", "Driver"},
+        {"  ", ""},       {"Lob  Wedge", "LW"}, {"11", "11 Iron"},
     };
-    for (const auto& [name, normalised] : cases) EXPECT_EQ(normalize_club_name(name), normalised) << name;
+    for (const auto& [name, normalised] : cases)
+        EXPECT_EQ(normalize_club_name(name), normalised) << name;
 }
 
 TEST(Equipment, AutofillAppliesOnlyWhatTheTableHas) {
@@ -184,7 +195,8 @@ TEST(Equipment, FetchedSpecsAddMissingClubsAndAMissingTableFindsNothing) {
 
 TEST(Equipment, TheShippedSpecTableIsReadable) {
     EquipmentFixture f;
-    EquipmentManager shipped{f.state, f.store, f.ui, f.host, fs::path(TWK_TEST_FIXTURES) / "../../data/club_specs_db.json"};
+    EquipmentManager shipped{f.state, f.store, f.ui, f.host,
+                             fs::path(TWK_TEST_FIXTURES) / "../../data/club_specs_db.json"};
     const auto specs = shipped.fetch_club_specs("Titleist", "T100", {"7i", "PW"});
     ASSERT_EQ(specs.size(), 2u);
     EXPECT_EQ(specs.at("7 Iron")["loft_deg"], 34.0);
@@ -222,11 +234,12 @@ TEST(Colours, RampSeriesAndFallback) {
 TEST(ClubMatch, SimulatorNamesFindTheBagsOwnClub) {
     const std::vector<std::string> bag = DEFAULT_CLUBS;
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"7i", "7 Iron"},     {"Iron 7", "7 Iron"}, {"3W", "3 Wood"},     {"Pitching Wedge", "PW"},
-        {"Sand Wedge", "SW"}, {"56", std::nullopt}, {"56°", std::nullopt}, {"52w", std::nullopt},
-        {"wedge", std::nullopt}, {"", std::nullopt}, {"DRV", "Driver"},   {"hybrid 3", "3 Hybrid"},
+        {"7i", "7 Iron"},        {"Iron 7", "7 Iron"}, {"3W", "3 Wood"},      {"Pitching Wedge", "PW"},
+        {"Sand Wedge", "SW"},    {"56", std::nullopt}, {"56°", std::nullopt}, {"52w", std::nullopt},
+        {"wedge", std::nullopt}, {"", std::nullopt},   {"DRV", "Driver"},     {"hybrid 3", "3 Hybrid"},
     };
-    for (const auto& [raw, expected] : cases) EXPECT_EQ(match_gspro_club(raw, bag), expected) << raw;
+    for (const auto& [raw, expected] : cases)
+        EXPECT_EQ(match_gspro_club(raw, bag), expected) << raw;
     EXPECT_EQ(match_gspro_club("7i", {}), std::nullopt);
 
     EXPECT_EQ(match_gspro_club("52w", {"Driver", "Vokey 52", "SW"}), "Vokey 52");

@@ -2,9 +2,8 @@
 #include "shots/intake.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <regex>
 
 namespace twk {
@@ -12,9 +11,9 @@ namespace {
 
 using testing::console_of;
 
+using testing::make_shot;
 using testing::ManualHost;
 using testing::TempDir;
-using testing::make_shot;
 
 struct IntakeFixture {
     TempDir dir;
@@ -28,7 +27,9 @@ struct IntakeFixture {
 
     IntakeFixture() { equipment.bag = default_bag(); }
     const Json& shots() { return store.session_shots(); }
-    Json saved_shots() const { return parse_json(testing::read_file(dir / "history.json"))["sessions"][0]["shots"]; }
+    Json saved_shots() const {
+        return parse_json(testing::read_file(dir / "history.json"))["sessions"][0]["shots"];
+    }
 };
 
 Json gspro_shot(const std::string& raw_club) {
@@ -57,7 +58,8 @@ TEST(Intake, ShotsAreStampedStoredSelectedAndSavedInArrivalOrder) {
     EXPECT_EQ(stored["club_color"], "#E4B788");
     EXPECT_EQ(stored["ball"], "Pro V1");
     EXPECT_FALSE(stored.contains("combine_station"));
-    EXPECT_TRUE(std::regex_match(stored["timestamp"].get<std::string>(), std::regex("(0[1-9]|1[0-2]):[0-5][0-9] (AM|PM)")));
+    EXPECT_TRUE(std::regex_match(stored["timestamp"].get<std::string>(),
+                                 std::regex("(0[1-9]|1[0-2]):[0-5][0-9] (AM|PM)")));
     EXPECT_FALSE(stored.contains("_data_quality"));
     // Every key the device sent is kept, unchanged.
     for (const auto& [key, value] : first.items()) {
@@ -142,7 +144,8 @@ TEST(Intake, ImpossibleValuesAreFlaggedAndStoredUnchanged) {
         std::vector<std::string> issues; // empty: stored without a quality note
     };
     const std::vector<Case> cases = {
-        {R"({"total_spin_rpm": -471, "ball_speed_meters_per_second": 40})", {"negative total_spin_rpm (-471)"}},
+        {R"({"total_spin_rpm": -471, "ball_speed_meters_per_second": 40})",
+         {"negative total_spin_rpm (-471)"}},
         {R"({"total_spin_rpm": null, "open_golf_coach": {"total_spin_rpm": -5}})", {}},
         {R"({"open_golf_coach": {"total_spin_rpm": -5, "backspin_rpm": -4.6}})",
          {"negative total_spin_rpm (-5)", "negative backspin_rpm (-5)"}},
@@ -177,7 +180,8 @@ TEST(Intake, ImpossibleValuesAreFlaggedAndStoredUnchanged) {
         EXPECT_EQ(stored["_data_quality"]["suspect"], true);
         EXPECT_EQ(stored["_data_quality"]["issues"].get<std::vector<std::string>>(), c.issues) << c.shot;
         std::string joined;
-        for (const auto& issue : c.issues) joined += (joined.empty() ? "" : "; ") + issue;
+        for (const auto& issue : c.issues)
+            joined += (joined.empty() ? "" : "; ") + issue;
         EXPECT_NE(out.find("[!] Shot data quality: " + joined + "\n"), std::string::npos) << out;
     }
 }
@@ -186,16 +190,20 @@ TEST(Intake, ItemsThatAreNotShotsAreReportedAndDroppedWhileTheRestGoesOn) {
     IntakeFixture f;
     Json huge = make_shot(9);
     huge["blob"] = std::string(3 << 20, 'x');
-    const std::vector<Json> items = {Json::array({1, 2}), Json("shot"), Json(3.5), Json(nullptr), huge, make_shot(10)};
-    for (const Json& item : items) f.channels.shot_queue.put(item);
+    const std::vector<Json> items = {Json::array({1, 2}), Json("shot"), Json(3.5),
+                                     Json(nullptr),       huge,         make_shot(10)};
+    for (const Json& item : items)
+        f.channels.shot_queue.put(item);
     const std::string out = console_of([&] { f.intake.poll_queue(); });
     ASSERT_EQ(f.shots().size(), 1u);
     EXPECT_EQ(f.shots()[0]["shotId"], 10);
     const std::string refused = "[!] Queued event could not be processed: shot payload must be an object\n";
     size_t count = 0;
-    for (size_t at = out.find(refused); at != std::string::npos; at = out.find(refused, at + 1)) ++count;
+    for (size_t at = out.find(refused); at != std::string::npos; at = out.find(refused, at + 1))
+        ++count;
     EXPECT_EQ(count, 4u);
-    EXPECT_NE(out.find("[!] Queued event could not be processed: shot payload too large ("), std::string::npos);
+    EXPECT_NE(out.find("[!] Queued event could not be processed: shot payload too large ("),
+              std::string::npos);
     EXPECT_EQ(f.saved_shots().size(), 1u);
 }
 

@@ -3,9 +3,8 @@
 #include "shots/session_store.h"
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 namespace twk {
@@ -15,11 +14,11 @@ using testing::FileSizeLimit;
 
 using testing::console_of;
 
-using testing::ManualHost;
-using testing::TempDir;
 using testing::list_names;
 using testing::make_shot;
+using testing::ManualHost;
 using testing::read_file;
+using testing::TempDir;
 using testing::write_file;
 namespace fs = std::filesystem;
 
@@ -34,7 +33,8 @@ struct StoreFixture {
     SessionStore store{path, equipment, ui, host};
 
     void add_shots(int count, const std::string& club = "7 Iron") {
-        for (int i = 0; i < count; ++i) store.append_shot(make_shot(static_cast<int>(store.session_shots().size()) + i * 100, club));
+        for (int i = 0; i < count; ++i)
+            store.append_shot(make_shot(static_cast<int>(store.session_shots().size()) + i * 100, club));
     }
     Json saved() const { return parse_json(read_file(path)); }
     std::string session_name(size_t i) const { return store.sessions()[i]["name"].get<std::string>(); }
@@ -90,7 +90,8 @@ TEST(Sessions, DeleteAsksOnlyForSessionsWithShotsAndHonoursNo) {
     f.store.switch_session(0);
     f.host.scripted.yes_no_answers = {false};
     EXPECT_FALSE(f.store.delete_session(0));
-    EXPECT_EQ(f.host.scripted.asked.back(), "Delete session|Delete 'Session 1 - 7 Iron' and its 1 shot?\n\nThis cannot be undone.");
+    EXPECT_EQ(f.host.scripted.asked.back(),
+              "Delete session|Delete 'Session 1 - 7 Iron' and its 1 shot?\n\nThis cannot be undone.");
     EXPECT_EQ(f.store.sessions().size(), 2u);
 
     const size_t asked = f.host.scripted.asked.size();
@@ -211,7 +212,8 @@ TEST(Rename, AsksTrimsAndIgnoresBlankAnswers) {
     EXPECT_EQ(f.session_name(0), "Session 1 - 7 Iron");
     f.store.rename_active_session();
     EXPECT_EQ(f.session_name(0), "Range day");
-    EXPECT_EQ(f.host.scripted.asked[0], "Rename Session|Enter new name for active session:|Session 1 - 7 Iron");
+    EXPECT_EQ(f.host.scripted.asked[0],
+              "Rename Session|Enter new name for active session:|Session 1 - 7 Iron");
     EXPECT_EQ(f.ui.copy_feedback, "Renamed to 'Range day'");
     EXPECT_EQ(f.saved()["sessions"][0]["name"], "Range day");
 
@@ -251,8 +253,10 @@ TEST(HistoryFile, SavedFileHasTheSixKeysInOrderAndKeepsUnknownKeys) {
 
     const Json saved = f.saved();
     std::vector<std::string> keys;
-    for (const auto& [key, value] : saved.items()) keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"sessions", "custom_clubs", "bag", "is_left_handed", "balls", "current_ball"}));
+    for (const auto& [key, value] : saved.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"sessions", "custom_clubs", "bag", "is_left_handed", "balls",
+                                              "current_ball"}));
     EXPECT_EQ(saved["custom_clubs"], Json::array({"Mini Driver"}));
     EXPECT_EQ(saved["balls"], parse_json(R"([{"name": "Pro V1"}, {"name": "Chrome Soft"}])"));
     EXPECT_EQ(saved["sessions"][0]["shots"][0], shot);
@@ -300,7 +304,8 @@ TEST(HistoryFile, ChangesToOneSessionReachTheFileWhileOthersAreReused) {
 
 TEST(Loading, ABareListOfSessionsLoadsWithTheDefaultBag) {
     StoreFixture f;
-    write_file(f.path, R"([{"id": "s1", "name": "One", "created_at": "2024-01-01 10:00", "shots": [{"type": "shot"}]},
+    write_file(f.path,
+               R"([{"id": "s1", "name": "One", "created_at": "2024-01-01 10:00", "shots": [{"type": "shot"}]},
                            {"id": "s2", "name": "Two", "created_at": "2024-01-02 10:00", "shots": []}])");
     f.store.load_session_history();
     EXPECT_EQ(f.store.sessions().size(), 2u);
@@ -343,17 +348,20 @@ TEST(Loading, EquipmentIsCompletedFromDefaultsAndCustomClubs) {
 }
 
 TEST(Loading, AnUnreadableFileIsMovedAsideAndTheFirstSaveStartsAfresh) {
-    for (const std::string content : {"{not json", "42", R"({"sessions": "many"})", R"({"sessions": [1, 2]})"}) {
+    for (const std::string content :
+         {"{not json", "42", R"({"sessions": "many"})", R"({"sessions": [1, 2]})"}) {
         StoreFixture f;
         write_file(f.path, content);
         const std::string out = console_of([&] { f.store.load_session_history(); });
         const auto names = list_names(f.dir.path());
         ASSERT_EQ(names.size(), 1u) << content;
         EXPECT_TRUE(names[0].starts_with(std::string(HISTORY_NAME) + ".corrupt-")) << names[0];
-        EXPECT_EQ(names[0].size(), std::string(HISTORY_NAME).size() + std::string(".corrupt-20261215-130501-123456").size());
+        EXPECT_EQ(names[0].size(),
+                  std::string(HISTORY_NAME).size() + std::string(".corrupt-20261215-130501-123456").size());
         EXPECT_EQ(read_file(f.dir / names[0]), content);
         EXPECT_TRUE(out.starts_with("[!] Error loading session history: ")) << out;
-        EXPECT_NE(out.find("[!] Unreadable history preserved at: " + (f.dir / names[0]).string()), std::string::npos);
+        EXPECT_NE(out.find("[!] Unreadable history preserved at: " + (f.dir / names[0]).string()),
+                  std::string::npos);
         EXPECT_EQ(f.ui.copy_feedback, "\u26a0 History file unreadable \u2014 backup saved");
         EXPECT_EQ(f.equipment.bag, default_bag());
 
@@ -381,14 +389,17 @@ TEST(Loading, AHistoryThatCannotBeMovedAsideBlocksSavingAndShowsTheDialogOnce) {
         EXPECT_FALSE(store.save_session_to_file());
         EXPECT_FALSE(store.save_session_to_file());
     });
-    const std::string blocked = "[!] History was not saved: " + std::string(BLOCKED_SAVE_TEXT) + ". Destination: /proc/version\n";
+    const std::string blocked =
+        "[!] History was not saved: " + std::string(BLOCKED_SAVE_TEXT) + ". Destination: /proc/version\n";
     EXPECT_EQ(saves, blocked + blocked);
     EXPECT_EQ(ui.copy_feedback, DATA_NOT_SAVED_NOTICE);
     host.advance(0);
     // One dialog for the load failure and one for the blocked save, which is a different message.
     ASSERT_EQ(host.scripted.errors.size(), 2u);
-    EXPECT_TRUE(host.scripted.errors[0].starts_with("Saved data needs attention|Unreadable history could not be backed up"));
-    EXPECT_TRUE(host.scripted.errors[1].starts_with("Saved data needs attention|History was not saved: History saving is blocked"));
+    EXPECT_TRUE(host.scripted.errors[0].starts_with(
+        "Saved data needs attention|Unreadable history could not be backed up"));
+    EXPECT_TRUE(host.scripted.errors[1].starts_with(
+        "Saved data needs attention|History was not saved: History saving is blocked"));
 }
 
 TEST(Saving, AFullDiskKeepsThePreviousFileAndTellsTheUserOnce) {
@@ -408,8 +419,8 @@ TEST(Saving, AFullDiskKeepsThePreviousFileAndTellsTheUserOnce) {
     EXPECT_EQ(read_file(f.path), good);
     EXPECT_EQ(list_names(f.dir.path()), std::vector<std::string>{HISTORY_NAME});
     ASSERT_TRUE(f.ui.persistence_error);
-    EXPECT_EQ(*f.ui.persistence_error, "History was not saved: [Errno 27] File too large: '" + f.path.string() +
-                                          "'. Destination: " + f.path.string());
+    EXPECT_EQ(*f.ui.persistence_error, "History was not saved: [Errno 27] File too large: '" +
+                                           f.path.string() + "'. Destination: " + f.path.string());
     EXPECT_EQ(out, "[!] " + *f.ui.persistence_error + "\n[!] " + *f.ui.persistence_error + "\n");
     f.host.advance(0);
     EXPECT_EQ(f.host.scripted.errors.size(), 1u);
@@ -444,7 +455,8 @@ TEST(Saving, HooksRunAfterAGoodSaveAndCannotFailIt) {
 TEST(SplashBag, ReadsTheBagFromTheHistoryOrTheFirstLegacyFolder) {
     TempDir dir;
     const fs::path history = dir / "data" / HISTORY_NAME;
-    write_file(dir / "legacy" / HISTORY_NAME, R"({"bag": [{"name": "Driver", "loft_deg": 9.0}, {"name": ""}, {"loft_deg": 1}, 5]})");
+    write_file(dir / "legacy" / HISTORY_NAME,
+               R"({"bag": [{"name": "Driver", "loft_deg": 9.0}, {"name": ""}, {"loft_deg": 1}, 5]})");
     auto bag = load_bag_specs_for_splash(history, {dir / "none", dir / "legacy"});
     ASSERT_EQ(bag.size(), 1u);
     EXPECT_EQ(bag[0].first, "Driver");

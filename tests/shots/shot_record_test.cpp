@@ -15,9 +15,10 @@ TEST(ResolveHanded, PairsNumbersNullAndTexts) {
         Json expected;
     };
     const std::vector<Case> cases = {
-        {pair, false, 2.5},      {pair, true, -1.0},       {right_only, false, 2.5}, {right_only, true, 2.5},
-        {Json(3.0), false, 3.0}, {Json(3.0), true, -3.0},  {Json(4), true, -4},      {Json(nullptr), true, 7.0},
-        {Json("Fade"), false, "Fade"}, {Json("Fade"), true, "Fade"}, {neither, true, 7.0}, {Json(true), true, true},
+        {pair, false, 2.5},           {pair, true, -1.0},         {right_only, false, 2.5},
+        {right_only, true, 2.5},      {Json(3.0), false, 3.0},    {Json(3.0), true, -3.0},
+        {Json(4), true, -4},          {Json(nullptr), true, 7.0}, {Json("Fade"), false, "Fade"},
+        {Json("Fade"), true, "Fade"}, {neither, true, 7.0},       {Json(true), true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(resolve_handed(c.value, c.left, 7.0), c.expected) << c.value.dump() << " left=" << c.left;
@@ -47,7 +48,8 @@ TEST(ShotRecord, MissingValuesStayMissing) {
 }
 
 TEST(ShotRecord, MeasuredMeansPresentAndNotEmpty) {
-    const Json ogc = parse_json(R"({"a": 0.0, "b": null, "c": {}, "d": "", "e": {"right_handed": 1}, "f": "x"})");
+    const Json ogc =
+        parse_json(R"({"a": 0.0, "b": null, "c": {}, "d": "", "e": {"right_handed": 1}, "f": "x"})");
     EXPECT_TRUE(is_measured(find_member(ogc, "a")));
     EXPECT_FALSE(is_measured(find_member(ogc, "b")));
     EXPECT_FALSE(is_measured(find_member(ogc, "c")));
@@ -71,16 +73,20 @@ TEST(ShotRecord, TraceIdComesFromShotIdThenTimestamp) {
         {R"({"_source": "gspro"})", std::nullopt},
         {R"({"shotId": "", "timestamp_ns": null})", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(raw_trace_id(parse_json(c.shot)), c.expected) << c.shot;
+    for (const auto& c : cases)
+        EXPECT_EQ(raw_trace_id(parse_json(c.shot)), c.expected) << c.shot;
 
-    EXPECT_TRUE(same_shot(parse_json(R"({"timestamp_ns": 1, "shotId": 2})"), parse_json(R"({"timestamp_ns": 1})")));
-    EXPECT_FALSE(same_shot(parse_json(R"({"timestamp_ns": 1})"), parse_json(R"({"timestamp_ns": 2, "shotId": 1})")));
+    EXPECT_TRUE(
+        same_shot(parse_json(R"({"timestamp_ns": 1, "shotId": 2})"), parse_json(R"({"timestamp_ns": 1})")));
+    EXPECT_FALSE(
+        same_shot(parse_json(R"({"timestamp_ns": 1})"), parse_json(R"({"timestamp_ns": 2, "shotId": 1})")));
     EXPECT_TRUE(same_shot(parse_json(R"({"shotId": "a"})"), parse_json(R"({"shotId": "a"})")));
     EXPECT_FALSE(same_shot(parse_json(R"({})"), parse_json(R"({})")));
 }
 
 TEST(ShotMetrics, FallbacksAndDerivedValues) {
-    const ShotMetrics metric_only = extract_metrics_from_view(parse_json(R"({"open_golf_coach": {"carry_distance_meters": 100}})"));
+    const ShotMetrics metric_only =
+        extract_metrics_from_view(parse_json(R"({"open_golf_coach": {"carry_distance_meters": 100}})"));
     EXPECT_NEAR(metric_only.carry, 109.361, 1e-9);
     EXPECT_NEAR(metric_only.total, 114.82905, 1e-9);
     EXPECT_EQ(metric_only.smash, 0.0);

@@ -27,12 +27,15 @@ void write_file(const fs::path& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string read_file(const fs::path& path) { return read_text_file(path.string()); }
+std::string read_file(const fs::path& path) {
+    return read_text_file(path.string());
+}
 
 std::vector<std::string> list_names(const fs::path& folder) {
     std::vector<std::string> names;
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -108,7 +111,8 @@ Json make_shot(int seed, const std::string& club) {
     Json shot = Json::object();
     shot["type"] = "shot";
     shot["shotId"] = seed;
-    shot["timestamp_ns"] = static_cast<std::int64_t>(1765800000000000000LL + static_cast<std::int64_t>(seed) * 7919000000LL);
+    shot["timestamp_ns"] =
+        static_cast<std::int64_t>(1765800000000000000LL + static_cast<std::int64_t>(seed) * 7919000000LL);
     shot["ball_speed_meters_per_second"] = ball_mps;
     shot["vertical_launch_angle_degrees"] = launch;
     shot["horizontal_launch_angle_degrees"] = 1.1 * noise(random);

@@ -3,14 +3,13 @@
 #include "core/host.h"
 #include "core/json.h"
 
-#include <gtest/gtest.h>
-
 #include <deque>
-#include <sys/resource.h>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace twk::testing {
@@ -39,8 +38,8 @@ public:
     std::deque<std::optional<std::string>> string_answers;
     std::deque<bool> yes_no_answers;
     bool fail_dialogs = false;
-    std::vector<std::string> asked;   // "title|text"
-    std::vector<std::string> errors;  // "title|text"
+    std::vector<std::string> asked;  // "title|text"
+    std::vector<std::string> errors; // "title|text"
     std::function<void(const std::string&)> pending_text_save;
 
     std::optional<std::string> ask_string(const std::string& title, const std::string& prompt,
@@ -72,8 +71,7 @@ private:
 };
 
 // Runs fn while standard output is captured and returns what it printed.
-template <class Fn>
-std::string console_of(Fn&& fn) {
+template <class Fn> std::string console_of(Fn&& fn) {
     ::testing::internal::CaptureStdout();
     fn();
     return ::testing::internal::GetCapturedStdout();

@@ -1,25 +1,26 @@
 // Asks a top-level window to close the way a window manager's close button does: a
 // WM_DELETE_WINDOW client message. Usage: x11_close_window <title substring>
 // Exits 0 when a matching window was asked, 1 when none was found.
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <xcb/xcb.h>
 
 namespace {
 
 xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
-    xcb_intern_atom_reply_t* reply =
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
     const xcb_atom_t result = reply != nullptr ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
     std::free(reply);
     return result;
 }
 
-std::string window_title(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t utf8_name, xcb_atom_t utf8) {
-    const std::pair<xcb_atom_t, xcb_atom_t> names[] = {{utf8_name, utf8}, {XCB_ATOM_WM_NAME, XCB_ATOM_STRING}};
+std::string window_title(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t utf8_name,
+                         xcb_atom_t utf8) {
+    const std::pair<xcb_atom_t, xcb_atom_t> names[] = {{utf8_name, utf8},
+                                                       {XCB_ATOM_WM_NAME, XCB_ATOM_STRING}};
     for (auto [property, type] : names) {
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr);
@@ -50,12 +51,14 @@ int main(int argc, char** argv) {
     const xcb_atom_t utf8_name = atom(connection, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(connection, "UTF8_STRING");
 
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, screen->root), nullptr);
     int asked = 0;
     if (tree != nullptr) {
         const xcb_window_t* children = xcb_query_tree_children(tree);
         for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
-            if (window_title(connection, children[i], utf8_name, utf8).find(argv[1]) == std::string::npos) continue;
+            if (window_title(connection, children[i], utf8_name, utf8).find(argv[1]) == std::string::npos)
+                continue;
             xcb_client_message_event_t event{};
             event.response_type = XCB_CLIENT_MESSAGE;
             event.format = 32;
@@ -63,7 +66,8 @@ int main(int argc, char** argv) {
             event.type = protocols;
             event.data.data32[0] = delete_window;
             event.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+            xcb_send_event(connection, 0, children[i], XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&event));
             ++asked;
         }
         std::free(tree);
