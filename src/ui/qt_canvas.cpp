@@ -123,6 +123,13 @@ QPainterPath straight_path(std::span<const Point> points, bool closed) {
     return path;
 }
 
+// A stroke of odd whole width along whole coordinates would straddle two pixel rows and come
+// out as a blurred pair; moved by half a pixel it covers exactly the pixels it names.
+double pixel_offset(double width) {
+    const double whole = std::round(width);
+    return std::abs(width - whole) < 1e-9 && static_cast<long>(whole) % 2 == 1 ? 0.5 : 0.0;
+}
+
 // An arrowhead at tip pointing away from from: 8 px along the line, 10 px to the barbs,
 // 3 px (plus half the line) to each side.
 void draw_arrowhead(QPainter& painter, const QColor& color, Point from, Point tip, double width) {
@@ -167,7 +174,8 @@ void QtCanvas::draw_rectangle(double x1, double y1, double x2, double y2, const 
         painter_.save();
         painter_.setPen(make_pen(*outline, shape.width, shape.dash, false));
         painter_.setBrush(Qt::NoBrush);
-        painter_.drawRect(area);
+        const double offset = pixel_offset(shape.width);
+        painter_.drawRect(area.adjusted(offset, offset, -offset, -offset));
         painter_.restore();
     }
 }
@@ -177,6 +185,8 @@ void QtCanvas::draw_line(std::span<const Point> points, const Stroke& stroke) {
     const auto color = to_qcolor(stroke.color);
     if (!color || stroke.width <= 0) return;
     painter_.save();
+    const double offset = pixel_offset(stroke.width);
+    painter_.translate(offset, offset);
     painter_.setPen(make_pen(*color, stroke.width, stroke.dash, stroke.round_cap));
     painter_.setBrush(Qt::NoBrush);
     painter_.drawPath(stroke.smooth && points.size() > 2 ? smooth_path(points, false) : straight_path(points, false));

@@ -85,7 +85,7 @@ void Shell::guarded(const char* what, const std::function<void()>& draw) {
 }
 
 double Shell::page_offset_x() const {
-    return model_.ui.sidebar_collapsed ? theme::rail_w() : model_.ui.sidebar_width;
+    return model_.ui.sidebar_collapsed ? tokens::NAV_RAIL_W + tokens::COLLAPSED_GUTTER_W : model_.ui.sidebar_width;
 }
 
 void Shell::draw_screen(Canvas& canvas) {
