@@ -332,9 +332,12 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
     const bool all_clubs = filter == "ALL";
     double y = 184;
     const double limit = h - 52;
+    const Json& stored = model_.store.session_shots();
     for (size_t n = count; n-- > 0;) {
+        // The club is not corrected, so the filter reads the stored record and only the cards
+        // that are drawn need a corrected view.
+        if (!all_clubs && display_text(stored[n], "club") != filter) continue;
         const Json& shot = shots_.at(n);
-        if (!all_clubs && display_text(shot, "club") != filter) continue;
         const bool is_selected = static_cast<int>(n) == selected;
         const double height = is_selected ? 132 : 52;
         if (y + height > limit) break;

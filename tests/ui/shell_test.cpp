@@ -528,6 +528,11 @@ TEST(DisplayShots, CorrectedViewsAreMadeOnceAndOnlyForWhatIsShown) {
     EXPECT_LT(first, 30u); // the drawer's cards and the current shot, not the history
     f.draw(1920, 1080);
     EXPECT_EQ(f.shell.shots().copies_made(), first);
+    // A club filter that matches nothing scans the whole session without copying it.
+    f.store.set_club_filter("PW");
+    f.draw(1920, 1080);
+    EXPECT_EQ(f.shell.shots().copies_made(), first);
+    f.store.set_club_filter("ALL");
     // The cards show corrected values: the offline of the current shot is rotated.
     const Json& view = *f.shell.shots().current();
     EXPECT_NE(view["open_golf_coach"]["offline_distance_meters"],
