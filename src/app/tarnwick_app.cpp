@@ -3,6 +3,7 @@
 #include "analytics/aim.h"
 #include "core/text.h"
 #include "core/user_data.h"
+#include "ui/assets.h"
 #include "ui/canvas_widget.h"
 #include "ui/notices_view.h"
 #include "ui/theme.h"
@@ -13,7 +14,7 @@
 namespace twk {
 
 AppPaths AppPaths::for_this_run() {
-    return AppPaths{get_data_dir(), legacy_data_dirs(), bundle_dir() / "assets", bundle_dir() / "data",
+    return AppPaths{get_data_dir(), legacy_data_dirs(), ui::asset_dir(), bundle_dir() / "data",
                     default_aim_file()};
 }
 

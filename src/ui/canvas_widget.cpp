@@ -14,17 +14,22 @@ CanvasWidget::CanvasWidget(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
 }
 
-void CanvasWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+void paint_frame(QPainter& painter, int width, int height, const std::function<void(Canvas&)>& draw) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    QtCanvas canvas(painter, width(), height());
-    if (!on_draw) return;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QtCanvas canvas(painter, width, height);
+    if (!draw) return;
     try {
-        on_draw(canvas);
+        draw(canvas);
     } catch (const std::exception& error) {
         console(std::string("[!] Drawing failed: ") + error.what());
     }
+}
+
+void CanvasWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paint_frame(painter, width(), height(), on_draw);
 }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {

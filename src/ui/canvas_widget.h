@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
@@ -7,6 +8,10 @@
 namespace twk::ui {
 
 class Canvas;
+
+// Paints a whole frame through the canvas interface: the window and offscreen snapshots both
+// come here, so they draw alike.
+void paint_frame(QPainter& painter, int width, int height, const std::function<void(Canvas&)>& draw);
 
 // The one widget that fills the window. It owns no state: every paint asks the application
 // to draw the whole screen onto it, and input is handed on as it arrives.
@@ -29,6 +34,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Tab is a shortcut of the application, not a move to another widget.
+    bool focusNextPrevChild(bool) override { return false; }
 };
 
 } // namespace twk::ui

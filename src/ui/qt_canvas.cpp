@@ -1,8 +1,11 @@
 #include "ui/qt_canvas.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
 
 namespace twk::ui {
 
@@ -13,54 +16,245 @@ QFont to_qfont(const Font& font) {
     return qfont;
 }
 
+QImage as_qimage(const Bitmap& bitmap) {
+    return QImage(reinterpret_cast<const uchar*>(bitmap.pixels.data()), bitmap.width, bitmap.height,
+                  bitmap.width * 4, bitmap.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+}
+
+Bitmap from_qimage(const QImage& image) {
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    Bitmap bitmap(argb.width(), argb.height());
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
+        std::copy(row, row + argb.width(), bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(y) * argb.width());
+    }
+    return bitmap;
+}
+
 namespace {
-QColor to_qcolor(const std::string& color) { return QColor(QString::fromStdString(color)); }
+
+// Fonts and their metrics are built once per (family, size, weight): a redraw asks for the
+// same handful thousands of times.
+struct FontEntry {
+    QFont font;
+    QFontMetricsF metrics;
+};
+
+const FontEntry& font_entry(const Font& font) {
+    // Kept for the life of the process and never destroyed: fonts must not outlive the
+    // application object that their destructors talk to.
+    static auto& cache = *new std::unordered_map<std::string, FontEntry>();
+    std::string key = font.family;
+    key += '\x1f';
+    key += std::to_string(font.size);
+    key += font.bold ? 'b' : 'r';
+    auto found = cache.find(key);
+    if (found == cache.end()) {
+        QFont qfont = to_qfont(font);
+        found = cache.emplace(std::move(key), FontEntry{qfont, QFontMetricsF(qfont)}).first;
+    }
+    return found->second;
+}
+
+std::optional<QColor> to_qcolor(const std::string& color) {
+    if (color.empty()) return std::nullopt;
+    const auto argb = parse_color(color);
+    if (!argb) return std::nullopt;
+    return QColor::fromRgba(*argb);
+}
+
+Qt::BrushStyle brush_style(Stipple stipple) {
+    switch (stipple) {
+    case Stipple::gray75: return Qt::Dense3Pattern;
+    case Stipple::gray50: return Qt::Dense4Pattern;
+    case Stipple::gray25: return Qt::Dense5Pattern;
+    case Stipple::gray12: return Qt::Dense6Pattern;
+    case Stipple::none: break;
+    }
+    return Qt::SolidPattern;
+}
+
+QPen make_pen(const QColor& color, double width, const std::vector<double>& dash, bool round_cap) {
+    QPen pen(color, std::max(0.0, width));
+    pen.setCapStyle(round_cap ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    if (!dash.empty()) {
+        // Qt measures dashes in pen widths; ours are pixels.
+        QList<qreal> pattern;
+        const double unit = std::max(1.0, width);
+        for (double length : dash) pattern.append(std::max(0.1, length / unit));
+        if (pattern.size() % 2 == 1) pattern.append(pattern.back());
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+// The curve through the midpoints of the segments, starting and ending at the end points.
+QPainterPath smooth_path(std::span<const Point> points, bool closed) {
+    QPainterPath path;
+    const size_t n = points.size();
+    auto mid = [&](size_t a, size_t b) {
+        return QPointF((points[a].x + points[b].x) / 2, (points[a].y + points[b].y) / 2);
+    };
+    if (closed) {
+        path.moveTo(mid(n - 1, 0));
+        for (size_t i = 0; i < n; ++i) path.quadTo(QPointF(points[i].x, points[i].y), mid(i, (i + 1) % n));
+        path.closeSubpath();
+        return path;
+    }
+    path.moveTo(points[0].x, points[0].y);
+    if (n == 2) {
+        path.lineTo(points[1].x, points[1].y);
+        return path;
+    }
+    path.lineTo(mid(0, 1));
+    for (size_t i = 1; i + 1 < n; ++i) {
+        const QPointF end = i + 2 == n ? QPointF(points[n - 1].x, points[n - 1].y) : mid(i, i + 1);
+        path.quadTo(QPointF(points[i].x, points[i].y), end);
+    }
+    return path;
+}
+
+QPainterPath straight_path(std::span<const Point> points, bool closed) {
+    QPainterPath path;
+    path.moveTo(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
+    if (closed) path.closeSubpath();
+    return path;
+}
+
+// A stroke of odd whole width along whole coordinates would straddle two pixel rows and come
+// out as a blurred pair; moved by half a pixel it covers exactly the pixels it names.
+double pixel_offset(double width) {
+    const double whole = std::round(width);
+    return std::abs(width - whole) < 1e-9 && static_cast<long>(whole) % 2 == 1 ? 0.5 : 0.0;
+}
+
+// An arrowhead at tip pointing away from from: 8 px along the line, 10 px to the barbs,
+// 3 px (plus half the line) to each side.
+void draw_arrowhead(QPainter& painter, const QColor& color, Point from, Point tip, double width) {
+    const double dx = tip.x - from.x;
+    const double dy = tip.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= 0.0) return;
+    const double ux = dx / length;
+    const double uy = dy / length;
+    const double side = 3.0 + width / 2;
+    const QPointF head(tip.x, tip.y);
+    const QPointF neck(tip.x - 8.0 * ux, tip.y - 8.0 * uy);
+    const QPointF left(tip.x - 10.0 * ux - side * uy, tip.y - 10.0 * uy + side * ux);
+    const QPointF right(tip.x - 10.0 * ux + side * uy, tip.y - 10.0 * uy - side * ux);
+    const QPointF head_shape[] = {head, left, neck, right};
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawPolygon(head_shape, 4);
+}
+
 } // namespace
 
-void QtCanvas::rectangle(double x1, double y1, double x2, double y2, const std::string& fill,
-                         const std::string& outline, double line_width) {
+bool QtCanvas::set_shape_pens(const Shape& shape) {
+    const auto fill = to_qcolor(shape.fill);
+    const auto outline = to_qcolor(shape.outline);
+    if (!fill && !(outline && shape.width > 0)) return false;
+    painter_.setBrush(fill ? QBrush(*fill, brush_style(shape.stipple)) : QBrush(Qt::NoBrush));
+    if (outline && shape.width > 0) painter_.setPen(make_pen(*outline, shape.width, shape.dash, false));
+    else painter_.setPen(Qt::NoPen);
+    return true;
+}
+
+void QtCanvas::draw_rectangle(double x1, double y1, double x2, double y2, const Shape& shape) {
     const QRectF area(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)));
-    if (!fill.empty()) painter_.fillRect(area, to_qcolor(fill));
-    if (!outline.empty() && line_width > 0) {
+    const auto fill = to_qcolor(shape.fill);
+    const auto outline = to_qcolor(shape.outline);
+    if (fill) {
+        if (shape.stipple == Stipple::none) painter_.fillRect(area, *fill);
+        else painter_.fillRect(area, QBrush(*fill, brush_style(shape.stipple)));
+    }
+    if (outline && shape.width > 0) {
         painter_.save();
-        painter_.setPen(QPen(to_qcolor(outline), line_width));
+        painter_.setPen(make_pen(*outline, shape.width, shape.dash, false));
         painter_.setBrush(Qt::NoBrush);
-        painter_.drawRect(area);
+        const double offset = pixel_offset(shape.width);
+        painter_.drawRect(area.adjusted(offset, offset, -offset, -offset));
         painter_.restore();
     }
 }
 
-void QtCanvas::text(double x, double y, std::string_view text, const Font& font, const std::string& color,
-                    Anchor anchor) {
-    if (color.empty() || text.empty()) return;
-    const QFont qfont = to_qfont(font);
-    const QFontMetricsF metrics(qfont);
-    const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const double w = metrics.horizontalAdvance(label);
-    const double h = metrics.ascent() + metrics.descent();
-    double left = x - w / 2;
-    double top = y - h / 2;
-    switch (anchor) {
-    case Anchor::nw: left = x; top = y; break;
-    case Anchor::n: top = y; break;
-    case Anchor::ne: left = x - w; top = y; break;
-    case Anchor::w: left = x; break;
-    case Anchor::e: left = x - w; break;
-    case Anchor::sw: left = x; top = y - h; break;
-    case Anchor::s: top = y - h; break;
-    case Anchor::se: left = x - w; top = y - h; break;
-    case Anchor::center: break;
-    }
+void QtCanvas::draw_line(std::span<const Point> points, const Stroke& stroke) {
+    if (points.size() < 2) return;
+    const auto color = to_qcolor(stroke.color);
+    if (!color || stroke.width <= 0) return;
     painter_.save();
-    painter_.setFont(qfont);
-    painter_.setPen(to_qcolor(color));
-    painter_.drawText(QPointF(left, top + metrics.ascent()), label);
+    const double offset = pixel_offset(stroke.width);
+    painter_.translate(offset, offset);
+    painter_.setPen(make_pen(*color, stroke.width, stroke.dash, stroke.round_cap));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.drawPath(stroke.smooth && points.size() > 2 ? smooth_path(points, false) : straight_path(points, false));
+    if (stroke.arrow == Arrow::last || stroke.arrow == Arrow::both) {
+        draw_arrowhead(painter_, *color, points[points.size() - 2], points.back(), stroke.width);
+    }
+    if (stroke.arrow == Arrow::first || stroke.arrow == Arrow::both) {
+        draw_arrowhead(painter_, *color, points[1], points[0], stroke.width);
+    }
     painter_.restore();
 }
 
-double QtCanvas::text_width(std::string_view text, const Font& font) {
-    const QFontMetricsF metrics(to_qfont(font));
-    return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+void QtCanvas::draw_polygon(std::span<const Point> points, const Shape& shape) {
+    if (points.size() < 3) return;
+    painter_.save();
+    if (set_shape_pens(shape)) {
+        painter_.drawPath(shape.smooth ? smooth_path(points, true) : straight_path(points, true));
+    }
+    painter_.restore();
+}
+
+void QtCanvas::draw_oval(double x1, double y1, double x2, double y2, const Shape& shape) {
+    painter_.save();
+    if (set_shape_pens(shape)) painter_.drawEllipse(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
+    painter_.restore();
+}
+
+void QtCanvas::draw_arc(double x1, double y1, double x2, double y2, double start_deg, double extent_deg,
+                        ArcStyle style, const Shape& shape) {
+    const QRectF box = QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
+    const int start = static_cast<int>(std::lround(start_deg * 16));
+    const int span = static_cast<int>(std::lround(extent_deg * 16));
+    painter_.save();
+    if (style == ArcStyle::arc) {
+        if (const auto outline = to_qcolor(shape.outline); outline && shape.width > 0) {
+            painter_.setPen(make_pen(*outline, shape.width, shape.dash, false));
+            painter_.setBrush(Qt::NoBrush);
+            painter_.drawArc(box, start, span);
+        }
+    } else if (set_shape_pens(shape)) {
+        if (style == ArcStyle::pieslice) painter_.drawPie(box, start, span);
+        else painter_.drawChord(box, start, span);
+    }
+    painter_.restore();
+}
+
+void QtCanvas::draw_text(double x, double y, std::string_view text, const Font& font, const std::string& color,
+                         Anchor anchor) {
+    const auto qcolor = to_qcolor(color);
+    if (!qcolor || text.empty()) return;
+    const FontEntry& entry = font_entry(font);
+    const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const double w = entry.metrics.horizontalAdvance(label);
+    const double h = entry.metrics.ascent() + entry.metrics.descent();
+    const Point top_left = anchored_top_left(x, y, w, h, anchor);
+    painter_.setFont(entry.font);
+    painter_.setPen(*qcolor);
+    painter_.drawText(QPointF(top_left.x, top_left.y + entry.metrics.ascent()), label);
+}
+
+void QtCanvas::draw_image(double x, double y, const Bitmap& image, Anchor anchor) {
+    const Point top_left = anchored_top_left(x, y, image.width, image.height, anchor);
+    painter_.drawImage(QPointF(std::round(top_left.x), std::round(top_left.y)), as_qimage(image));
+}
+
+double QtCanvas::measure_text(std::string_view text, const Font& font) {
+    return font_entry(font).metrics.horizontalAdvance(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 } // namespace twk::ui

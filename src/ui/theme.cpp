@@ -14,6 +14,8 @@ std::map<std::string, std::string, std::less<>>& roles() {
     };
     return table;
 }
+
+int current_rail_w = RAIL_W;
 } // namespace
 
 std::string color(std::string_view role) {
@@ -30,5 +32,10 @@ void erase(std::string_view role) {
     auto& table = roles();
     if (auto found = table.find(role); found != table.end()) table.erase(found);
 }
+
+int rail_w() { return current_rail_w; }
+
+RailWidthScope::RailWidthScope(int width) : previous_(current_rail_w) { current_rail_w = width; }
+RailWidthScope::~RailWidthScope() { current_rail_w = previous_; }
 
 } // namespace twk::ui::theme

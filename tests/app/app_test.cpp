@@ -121,8 +121,9 @@ TEST(App, TheWholeScreenPaintsThroughQtWithoutError) {
     app.ui_state().copy_feedback = "Saved";
     const QImage image = window.grab().toImage();
     ASSERT_EQ(image.width(), 1200);
-    // The page background fills the window.
-    EXPECT_EQ(image.pixelColor(5, 5).name().toStdString(), "#0e1013");
+    // The rail down the left, and the window background in the empty overview page.
+    EXPECT_EQ(image.pixelColor(2, 300).name().toStdString(), "#081923");
+    EXPECT_EQ(image.pixelColor(900, 700).name().toStdString(), "#0e1013");
 }
 
 } // namespace

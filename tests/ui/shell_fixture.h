@@ -1,0 +1,57 @@
+#pragma once
+
+#include "support/test_support.h"
+#include "ui/recording_canvas.h"
+#include "ui/shell.h"
+
+#include <string>
+#include <vector>
+
+namespace twk::testing {
+
+// A shell over real state (session store, equipment, aim calibration) with a host whose
+// dialogs are scripted and whose window actions are recorded.
+struct ShellFixture {
+    TempDir dir;
+    UiState ui;
+    EquipmentState equipment;
+    ManualHost host;
+    SessionStore store{dir / "history.json", equipment, ui, host};
+    AimCalibration aim{ui, host, dir / "aim.json"};
+    Channels channels;
+    std::vector<std::string> actions;
+    ui::Shell shell{ui::ShellModel{ui, store, equipment, aim, channels, host}, recorded_actions(), dir / "assets"};
+
+    ui::WindowActions recorded_actions() {
+        ui::WindowActions result;
+        result.set_fullscreen = [this](bool on) { actions.push_back(on ? "fullscreen on" : "fullscreen off"); };
+        result.close_window = [this] { actions.push_back("close"); };
+        result.open_url = [this](const std::string& url) { actions.push_back("open " + url); };
+        result.set_clipboard = [this](const std::string& text) { actions.push_back("clipboard " + text); };
+        return result;
+    }
+
+    // Adds shots to the active session; the last one becomes current.
+    void add_shots(int count, const std::vector<std::string>& clubs = {"7 Iron"}) {
+        for (int i = 0; i < count; ++i) store.append_shot(make_shot(i + 1, clubs[static_cast<size_t>(i) % clubs.size()]));
+    }
+
+    ui::RecordingCanvas draw(int w = 1600, int h = 900) {
+        ui::RecordingCanvas canvas(w, h);
+        shell.draw_screen(canvas);
+        return canvas;
+    }
+
+    // A click where the last frame put things; the frame is drawn first like the window does.
+    void click(double x, double y, int w = 1600, int h = 900) {
+        draw(w, h);
+        shell.handle_mouse_press(x, y);
+    }
+
+    void key(const std::string& name, const std::string& character = "") {
+        draw();
+        shell.handle_key_press(ui::KeyPress{name, character});
+    }
+};
+
+} // namespace twk::testing

@@ -1,0 +1,115 @@
+#include "snapshot.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace twk {
+namespace {
+
+using testing::TempDir;
+
+const std::vector<int> ALL_MODES = {9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 0};
+
+// Records a device, a damaged file or a hand edit could leave behind. Each must draw.
+const std::vector<std::pair<const char*, const char*>>& hostile_records() {
+    static const std::vector<std::pair<const char*, const char*>> records = {
+        {"empty object", R"({})"},
+        {"nulls everywhere", R"({"club": null, "timestamp": null, "open_golf_coach": {"shot_name": null,
+            "club_path_degrees": null, "smash_factor": null, "us_customary_units": {"carry_distance_yards": null}}})"},
+        {"strings for numbers", R"({"club": "7 Iron", "vertical_launch_angle_degrees": "16", "open_golf_coach": {
+            "smash_factor": "1.3", "club_path_degrees": "2", "us_customary_units": {"carry_distance_yards": "150",
+            "ball_speed_mph": "abc"}}})"},
+        {"sections of the wrong type", R"({"club": 7, "timestamp": {"h": 1}, "open_golf_coach": [1, 2, 3]})"},
+        {"units not an object", R"({"club": ["7 Iron"], "open_golf_coach": {"us_customary_units": "yards"}})"},
+        {"absurd numbers", R"({"club": "Driver", "horizontal_launch_angle_degrees": 1e308,
+            "vertical_launch_angle_degrees": -1e308, "ball_speed_meters_per_second": 1e300, "open_golf_coach": {
+            "offline_distance_meters": 1e308, "carry_distance_meters": -1e308, "smash_factor": 99999,
+            "us_customary_units": {"carry_distance_yards": 1e308, "ball_speed_mph": -1e308,
+            "offline_distance_yards": 1e308}}})"},
+        {"not-a-number tokens", R"({"club": "PW", "horizontal_launch_angle_degrees": NaN, "total_spin_rpm": Infinity,
+            "open_golf_coach": {"smash_factor": NaN, "club_path_degrees": -Infinity, "us_customary_units": {
+            "carry_distance_yards": NaN, "ball_speed_mph": Infinity}}})"},
+        {"handed values of every shape", R"({"open_golf_coach": {"club_path_degrees": {"left_handed": "x"},
+            "club_face_to_path_degrees": {}, "club_face_to_target_degrees": "", "shot_name": {"right_handed": 5},
+            "shot_rank": {"left_handed": null}, "distance_potential_yards": {"right_handed": [1]}}})"},
+        {"huge texts", R"({"club": "A club name far too long for any card in the drawer of this window at all",
+            "timestamp": "01:02 PM 01:02 PM 01:02 PM 01:02 PM 01:02 PM 01:02 PM 01:02 PM",
+            "open_golf_coach": {"shot_name": "Straight Fade Straight Fade Straight Fade Straight Fade Straight"}})"},
+        {"a shot that is not an object", R"("just a text")"},
+        {"a number for a shot", R"(42)"},
+        {"booleans", R"({"club": true, "open_golf_coach": {"smash_factor": true, "us_customary_units": {
+            "carry_distance_yards": false}}})"},
+    };
+    return records;
+}
+
+std::filesystem::path history_with(const TempDir& dir, const Json& shots, bool left_handed) {
+    const auto path = dir / "history.json";
+    Json session = {{"id", "s"}, {"name", "Hostile"}, {"created_at", "2024-01-01 10:00"}, {"shots", shots}};
+    testing::write_file(path, dump_json(Json{{"sessions", Json::array({session})}, {"is_left_handed", left_handed}}));
+    return path;
+}
+
+QImage render(const std::optional<std::filesystem::path>& history, int mode, bool left_handed = false,
+              int width = 1100, int height = 720) {
+    snapshot::Options options;
+    options.history = history;
+    options.mode = mode;
+    options.width = width;
+    options.height = height;
+    options.left_handed = left_handed;
+    return snapshot::render(options);
+}
+
+TEST(Snapshot, HostileRecordsDrawOnEveryPageForBothHands) {
+    for (const auto& [name, text] : hostile_records()) {
+        TempDir dir;
+        Json shots = Json::array();
+        shots.push_back(testing::make_shot(1));
+        shots.push_back(parse_json(text));
+        const auto history = history_with(dir, shots, false);
+        for (bool left : {false, true}) {
+            for (int mode : ALL_MODES) {
+                QImage image;
+                ASSERT_NO_THROW(image = render(history, mode, left)) << name << " mode " << mode;
+                ASSERT_EQ(image.width(), 1100) << name;
+                // The header's background is drawn: the top-right corner is not the fill colour.
+                EXPECT_NE(image.pixelColor(1099, 2), QColor(Qt::black)) << name << " mode " << mode;
+            }
+        }
+    }
+}
+
+TEST(Snapshot, EveryPageDrawsForTheUsualHistories) {
+    TempDir dir;
+    const auto one = history_with(dir, Json::array({testing::make_shot(1)}), false);
+    const Json demo = snapshot::demo_history(2000, true);
+    testing::write_file(dir / "many.json", dump_json(demo));
+    for (int mode : ALL_MODES) {
+        EXPECT_EQ(render(std::nullopt, mode).height(), 720);
+        EXPECT_EQ(render(one, mode).height(), 720);
+        EXPECT_EQ(render(dir / "many.json", mode, true, 1920, 1080).height(), 1080);
+    }
+}
+
+TEST(Snapshot, DrawsLikeTheWindow) {
+    TempDir dir;
+    snapshot::Options options;
+    options.width = 1280;
+    options.height = 800;
+    options.mode = 3;
+    const QImage image = snapshot::render(options);
+    auto at = [&](int x, int y) { return image.pixelColor(x, y).name().toUpper().toStdString(); };
+    EXPECT_EQ(at(2, 300), "#081923");  // rail
+    EXPECT_EQ(at(63, 300), "#21414A"); // its edge line
+    EXPECT_EQ(at(8, 460), "#D4A24F");  // the gold strip of the active item (Dispersion, y 447)
+    EXPECT_EQ(at(800, 700), "#0A2029"); // the page frame in the page palette
+
+    // Without artwork the header still draws, with the subtitle where the wordmark would end.
+    options.assets = dir.path();
+    const QImage bare = snapshot::render(options);
+    EXPECT_EQ(bare.pixelColor(2, 300).name().toUpper().toStdString(), "#081923");
+}
+
+} // namespace
+} // namespace twk

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Renders the review snapshots under docs/snapshots: every view mode with a demo session, the
+# empty start, a left-handed golfer, the collapsed drawer, both drawer menus and the aim dialog.
+#   make_docs_snapshots.sh SNAPSHOT_TOOL OUTPUT_DIR
+set -euo pipefail
+tool=$1
+out=$2
+mkdir -p "$out"
+rm -f "$out"/*.png
+export QT_QPA_PLATFORM=offscreen
+shot() { local name=$1; shift; "$tool" --out "$out/$name.png" "$@" 2>/dev/null; echo "[+] $out/$name.png"; }
+
+declare -A names=([9]=overview [1]=club-studio [2]=range [3]=dispersion [4]=shot-table [5]=big-numbers
+                  [6]=my-bag [7]=fitting [8]=swing-lab [10]=setup [11]=index [0]=divot-focus)
+for mode in 9 1 2 3 4 5 6 7 8 10 11 0; do
+    shot "mode-$mode-${names[$mode]}" --demo 60 --mode "$mode" --size 1920x1080
+done
+shot empty-start-1100x720 --mode 9 --size 1100x720
+shot left-handed-collapsed --demo 60 --mode 9 --left-handed --collapsed --size 1600x900
+shot session-menu --demo 60 --mode 9 --menu session --size 1600x900 --toast "Renamed to 'Saturday range - irons'"
+shot filter-menu --demo 60 --mode 4 --menu filter --size 1600x900
+shot aim-dialog --demo 60 --mode 9 --aim-dialog 12,-3.5 --size 1600x900
+shot storage-banner --mode 9 --size 1366x768 \
+    --banner "History was not saved: [Errno 28] No space left on device. Destination: ~/.local/share/tarnwick/tarnwick_session_history.json"

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace twk::snapshot {
+
+// What to draw: a history file (or none), a view mode and a window size, and the state a
+// reviewer wants to see on top.
+struct Options {
+    std::optional<std::filesystem::path> history;
+    int mode = 9;
+    int width = 1920;
+    int height = 1080;
+    std::optional<bool> left_handed;
+    bool drawer_collapsed = false;
+    std::string menu;          // "", "session" or "filter"
+    bool aim_dialog = false;
+    std::string aim_distance;  // typed into the aim dialog
+    std::string aim_lateral;
+    std::optional<int> select; // shot index to make current
+    double aim_offset = 0.0;
+    std::string toast;
+    std::string banner;
+    std::filesystem::path assets; // empty: the program's own artwork
+};
+
+// Renders one frame offscreen with the application's own drawing code. Needs a
+// QApplication. Throws when the history cannot be staged.
+QImage render(const Options& options);
+
+// A made-up but realistic history: `count` shots over a bag of clubs, in one active session
+// plus two older ones.
+Json demo_history(int count, bool left_handed);
+
+} // namespace twk::snapshot
