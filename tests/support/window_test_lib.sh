@@ -1,0 +1,68 @@
+# Shared by the tests that run the real program on an X server. Source it, then call
+# start_xvfb, start_app, wait_for_window and close_and_wait in that order.
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+display=""
+window=""
+_window_test_cleanup() {
+    [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap _window_test_cleanup EXIT
+fail() { echo "FAIL: $*"; [ -f "$work/console.txt" ] && cat "$work/console.txt"; exit 1; }
+
+command -v Xvfb >/dev/null || fail "Xvfb is not installed (package xvfb)"
+command -v xdotool >/dev/null || fail "xdotool is not installed (package xdotool)"
+
+# A private X server of the given size (e.g. 1920x1080). It chooses a free display number itself
+# and names it only once it accepts connections, so tests running side by side never collide.
+start_xvfb() {
+    local fifo="$work/displayfd"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    xvfb_pid=$!
+    local number=""
+    read -r -t 30 number <"$fifo"
+    [ -n "$number" ] || fail "Xvfb did not start"
+    display=":$number"
+}
+
+# The program with a fresh home directory and the launch monitor pointed at a closed loopback
+# port; extra arguments go to the program.
+start_app() {
+    local app=$1
+    shift
+    mkdir -p "$work/home"
+    # libxkbcommon-x11 reads its keymap names with strndup past their end, which the sanitizer's
+    # strict string checks report from inside the X client library; the program is not involved.
+    env -u XDG_DATA_HOME HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0" \
+        NOVA_IP=127.0.0.1 NOVA_PORT=9 TWK_SKIP_SPLASH=1 \
+        "$app" --no-splash "$@" >"$work/console.txt" 2>&1 &
+    app_pid=$!
+}
+
+# Waits for the program's window (and for any extra condition given as a command) and sets $window.
+wait_for_window() {
+    for _ in $(seq 300); do
+        window=$(DISPLAY="$display" xdotool search --name "Tarnwick Dozizazerid Azuvud" 2>/dev/null | head -n 1)
+        if [ -n "$window" ] && { [ $# -eq 0 ] || "$@"; }; then return 0; fi
+        kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
+        sleep 0.1
+    done
+    [ -n "$window" ] || fail "no window appeared"
+}
+
+# Asks the window to close as a window manager does and checks that the program ends with status 0.
+close_and_wait() {
+    local closer=$1
+    DISPLAY="$display" "$closer" "Tarnwick Dozizazerid Azuvud" || fail "could not ask the window to close"
+    for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after its window was closed"
+    wait "$app_pid"
+    local status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "exit status $status"
+}
