@@ -2,6 +2,7 @@
 
 #include "shots/equipment.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <random>
@@ -137,6 +138,15 @@ Json generate_shot(int index, const std::string& club) {
     shot["ball"] = "Pro V1";
     shot["timestamp"] = "07:42 PM";
     return shot;
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 std::string history_text(int shots) {

@@ -2,7 +2,9 @@
 
 #include "core/json.h"
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace twk::bench {
 
@@ -17,5 +19,9 @@ std::string club_for(int index);
 // The text of a history file as a golfer builds it: sessions of about sixty shots rotating
 // through the bag, the default bag, one ball.
 std::string history_text(int shots);
+
+using Clock = std::chrono::steady_clock;
+double ms_since(Clock::time_point start);
+double median(std::vector<double> values);
 
 } // namespace twk::bench

@@ -36,6 +36,11 @@ void rotate(const fs::path& dir) {
 
 void LogSink::write_raw(std::string_view text) {
     std::lock_guard lock(mutex_);
+    write_locked(text);
+}
+
+void LogSink::write_locked(std::string_view text) {
+    // Errors are ignored: a log that cannot be written must never stop the program.
     const char* data = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -61,15 +66,7 @@ void LogSink::write_stamped(std::string_view text, bool& at_line_start) {
         at_line_start = newline != std::string_view::npos;
         start = end;
     }
-    const char* data = stamped.data();
-    size_t left = stamped.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        left -= static_cast<size_t>(n);
-    }
+    write_locked(stamped);
 }
 
 std::streamsize TeeBuffer::xsputn(const char* text, std::streamsize count) {

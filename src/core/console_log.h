@@ -33,6 +33,8 @@ public:
     int fd() const { return fd_; }
 
 private:
+    void write_locked(std::string_view text);
+
     std::mutex mutex_;
     int fd_;
 };
