@@ -98,7 +98,7 @@ private:
     void close_menus_and_modals();
 };
 
-// Club names as the spec table writes them: "7i" and "7 iron" become "7 Iron", wedge words
+// Club names as the club-specification table writes them: "7i" and "7 iron" become "7 Iron", wedge words
 // become PW, AW, GW, SW or LW; anything else is kept as written.
 std::string normalize_club_name(const std::string& name);
 
