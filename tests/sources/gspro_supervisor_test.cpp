@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <thread>
 
 namespace twk {
@@ -158,6 +159,38 @@ TEST_F(GsproSupervisor, NewDatabasePathReplacesThePoller) {
     const std::vector<Json> shots = take_shots(1);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0]["_gspro"]["club"], "5W");
+}
+
+// A poller stuck in a read of a locked database is left behind after the join limit; when it
+// finally stops, its last words must not mark the new poller's connection as lost.
+TEST_F(GsproSupervisor, AbandonedPollerCannotUndoTheNewPollersConnection) {
+    ConsoleCapture console;
+    const fs::path locked = dir / "locked" / "GSPro.db";
+    const fs::path fresh = dir / "fresh" / "GSPro.db";
+    for (const fs::path& path : {locked, fresh}) {
+        fs::create_directories(path.parent_path());
+        RangeDbWriter(path).insert(gspro_shot_data(1));
+    }
+    set_env("TWK_SHOT_SOURCE", "gspro");
+    set_env("TWK_GSPRO_DB", locked.string());
+    options.join_limit = 50ms;
+    start();
+    ASSERT_TRUE(console.wait_for_line("[gspro] connected \u2014 baseline row 1"));
+
+    sqlite3* holder = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.c_str(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::this_thread::sleep_for(300ms); // the poller is now waiting out the busy time-out
+
+    set_env("TWK_GSPRO_DB", fresh.string());
+    settings->load_settings(true);
+    channels.gspro_reconfigure.set();
+    ASSERT_TRUE(console.wait_for_line("[gspro] polling stopped", 30s));
+    ASSERT_TRUE(status_is([&](const GsproStatus& s) { return s.db_path == fresh.string() && s.connected; }));
+    std::this_thread::sleep_for(300ms); // a few more polls of the new poller
+    EXPECT_TRUE(channels.gspro_status.get().connected);
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
 }
 
 // GSPro's side played by the sqlite3 program in its own process: shots in quick succession,

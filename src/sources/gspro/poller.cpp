@@ -132,7 +132,7 @@ void GsproPoller::_deliver_new_rows() {
             continue;
         }
         if (!is_complete(fields)) {
-            const std::chrono::duration<double> waited = now_() - first_seen_.at(row.id);
+            const std::chrono::duration<double> waited = now - first_seen_.at(row.id);
             if (waited.count() < PENDING_TIMEOUT_S) {
                 _report_changed("row " + id + " still enriching (waiting for distance fields)");
                 return;
