@@ -4,6 +4,7 @@
 #include "core/channels.h"
 #include "core/console_log.h"
 #include "core/text.h"
+#include "sources/gspro/supervisor.h"
 #include "sources/nova/link.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     // Worker threads start here, in this order, as they land: the Nova link, the GSPro
     // supervisor, the overlay server.
     twk::start_nova_link(channels, twk::shot_source_settings());
+    twk::start_gspro_worker(channels, twk::shot_source_settings());
 
     qInstallMessageHandler(forward_qt_message);
     QApplication application(argc, argv);
