@@ -48,6 +48,13 @@ public:
         const double sum = uniform() + uniform() + uniform() + uniform();
         return static_cast<float>((sum - 2.0) * 1.7320508075688772);
     }
+    // The same from one draw of the generator, cut into four 8-bit uniforms: coarser, but the
+    // grain is far below what 8 bits of colour can show anyway, and it is a million draws.
+    float quick_normal() {
+        const std::uint32_t bits = next();
+        const int sum = static_cast<int>((bits & 0xFF) + (bits >> 8 & 0xFF) + (bits >> 16 & 0xFF) + (bits >> 24));
+        return (static_cast<float>(sum) + 2.0f - 512.0f) / 256.0f * 1.7320508f;
+    }
 
 private:
     std::uint64_t state_;
@@ -162,7 +169,7 @@ struct FibreLayer {
 };
 
 std::uint32_t opaque(Rgb c) {
-    auto channel = [](float v) { return static_cast<int>(std::clamp(std::lround(v), 0L, 255L)); };
+    auto channel = [](float v) { return static_cast<int>(std::clamp(v, 0.0f, 255.0f) + 0.5f); };
     return argb(255, channel(c.r), channel(c.g), channel(c.b));
 }
 
@@ -195,13 +202,29 @@ Bitmap material_surface(int width, int height, const Material& material) {
         const int gw = std::max(12, width / 42), gh = std::max(10, height / 42);
         std::vector<float> grid(static_cast<size_t>(gw) * gh);
         for (float& v : grid) v = std::clamp(128.0f + 58.0f * random.normal(), 0.0f, 255.0f);
-        std::vector<float> mottle = enlarged(grid, gw, gh, width, height);
-        gaussian_blur(mottle, width, height, std::max(3.0, std::min(width, height) / 170.0));
+        // The clouds hold nothing finer than the grid's 42-pixel cells, so they are enlarged and
+        // softened at a quarter of the size and spread over the full size by interpolation.
+        const int qw = std::max(1, (width + 3) / 4), qh = std::max(1, (height + 3) / 4);
+        std::vector<float> mottle = enlarged(grid, gw, gh, qw, qh);
+        gaussian_blur(mottle, qw, qh, std::max(3.0, std::min(width, height) / 170.0) / 4);
         const Rgb dark = rgb(0x03070C), light = rgb(0x17304A);
         const float amount = static_cast<float>(material.mottle);
-        for (size_t i = 0; i < count; ++i) {
-            const Rgb cloud = mix(dark, light, std::clamp(mottle[i], 0.0f, 255.0f) / 255.0f);
-            pixels[i] = mix(pixels[i], cloud, amount);
+        for (int y = 0; y < height; ++y) {
+            const float fy = std::clamp((y + 0.5f) / 4 - 0.5f, 0.0f, static_cast<float>(qh - 1));
+            const int y0 = static_cast<int>(fy), y1 = std::min(qh - 1, y0 + 1);
+            const float ty = fy - static_cast<float>(y0);
+            const float* row0 = &mottle[static_cast<size_t>(y0) * qw];
+            const float* row1 = &mottle[static_cast<size_t>(y1) * qw];
+            for (int x = 0; x < width; ++x) {
+                const float fx = std::clamp((x + 0.5f) / 4 - 0.5f, 0.0f, static_cast<float>(qw - 1));
+                const int x0 = static_cast<int>(fx), x1 = std::min(qw - 1, x0 + 1);
+                const float tx = fx - static_cast<float>(x0);
+                const float top = row0[x0] + (row0[x1] - row0[x0]) * tx;
+                const float bottom = row1[x0] + (row1[x1] - row1[x0]) * tx;
+                const float v = top + (bottom - top) * ty;
+                Rgb& pixel = pixels[static_cast<size_t>(y) * width + x];
+                pixel = mix(pixel, mix(dark, light, std::clamp(v, 0.0f, 255.0f) / 255.0f), amount);
+            }
         }
     }
 
@@ -243,7 +266,7 @@ Bitmap material_surface(int width, int height, const Material& material) {
         const Rgb dark = rgb(0x05080D), light = rgb(0x1C2A39);
         const float amount = static_cast<float>(material.grain);
         for (size_t i = 0; i < count; ++i) {
-            const float g = std::clamp(128.0f + 18.0f * random.normal(), 0.0f, 255.0f) / 255.0f;
+            const float g = std::clamp(128.0f + 18.0f * random.quick_normal(), 0.0f, 255.0f) / 255.0f;
             image.pixels[i] = opaque(mix(pixels[i], mix(dark, light, g), amount));
         }
     }
