@@ -1,6 +1,8 @@
 // Cost of one full redraw (what every state change pays) at 1920 x 1080, offscreen through the
 // window's own painter, per view mode and for two history sizes. The counters show the heap
-// allocations of one redraw: they must not grow with the number of shots.
+// allocations of one redraw: they must not grow with the number of shots. After the first draw
+// every generated surface and every corrected shot comes from its cache: the counters of
+// surfaces built and shots copied during the timed redraws stay at 0.
 #include "app/desktop_app.h"
 #include "support/bench_support.h"
 #include "core/atomic_file.h"
@@ -79,6 +81,9 @@ void BM_DrawScreen(benchmark::State& state) {
     Scene& s = scene(static_cast<int>(state.range(1)));
     s.app->ui_state().view_mode = mode;
     s.draw(); // caches for this size and mode
+    twk::ui::Shell& shell = s.app->shell();
+    const unsigned long long builds = shell.surfaces().builds();
+    const unsigned long long copies = shell.shots().copies_made();
     long long allocated = 0;
     for (auto _ : state) {
         const long long before = allocations.load(std::memory_order_relaxed);
@@ -86,6 +91,8 @@ void BM_DrawScreen(benchmark::State& state) {
         allocated += allocations.load(std::memory_order_relaxed) - before;
     }
     state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocated) / state.iterations());
+    state.counters["surfaces_built"] = static_cast<double>(shell.surfaces().builds() - builds);
+    state.counters["shots_copied"] = static_cast<double>(shell.shots().copies_made() - copies);
 }
 
 void modes(benchmark::internal::Benchmark* b) {

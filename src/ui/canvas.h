@@ -27,6 +27,15 @@ struct Point {
 
 enum class Arrow { none, first, last, both };
 
+// An arrowhead's outline in pixels: from its tip back to the neck where the line meets it, from
+// the tip back to its barbs, and how far the barbs reach beyond the edge of the line.
+struct ArrowShape {
+    double neck = 8.0;
+    double barbs = 10.0;
+    double spread = 3.0;
+    bool operator==(const ArrowShape&) const = default;
+};
+
 // Partial fills, as a fraction of the pixels painted.
 enum class Stipple { none, gray75, gray50, gray25, gray12 };
 
@@ -41,6 +50,7 @@ struct Stroke {
     Arrow arrow = Arrow::none;
     bool smooth = false;
     bool round_cap = false;
+    ArrowShape arrow_shape;
 
     Stroke(std::string color_ = "", double width_ = 1.0, std::vector<double> dash_ = {}, Arrow arrow_ = Arrow::none,
            bool smooth_ = false, bool round_cap_ = false)
@@ -70,6 +80,7 @@ struct Bitmap {
     int height = 0;
     std::vector<std::uint32_t> pixels;
     bool premultiplied = false;
+    bool opaque = false; // every pixel's alpha is 255: painting it is a plain copy
 
     Bitmap() = default;
     Bitmap(int w, int h, std::uint32_t fill = 0) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
@@ -124,6 +135,8 @@ public:
     }
     // The rendered width in pixels; callers that measure often go through TextMeasure.
     double text_width(std::string_view text, const Font& font) { return measure_text(text, font); }
+    // The height of one line of text in that font (the box an anchored text is placed by).
+    double line_height(const Font& font) { return measure_line_height(font); }
 
 protected:
     friend class PaletteCanvas;
@@ -137,6 +150,8 @@ protected:
                            Anchor anchor) = 0;
     virtual void draw_image(double x, double y, const Bitmap& image, Anchor anchor) = 0;
     virtual double measure_text(std::string_view text, const Font& font) = 0;
+    // Without font metrics: the usual ascent plus descent of a sans-serif face.
+    virtual double measure_line_height(const Font& font) { return 1.21 * font.size * 96.0 / 72.0; }
 };
 
 // Number of characters (code points) of a UTF-8 text.

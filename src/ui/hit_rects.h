@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analytics/strike.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +72,12 @@ struct HitRects {
     std::optional<Rect> aim_apply_rect;
     std::optional<Rect> aim_cancel_rect;
     bool aim_apply_enabled = false;
+
+    // The contact face the current page drew, where a click marks the strike, and the link
+    // that clears a mark.
+    std::optional<Rect> contact_face_rect;
+    std::optional<FaceGeometry> contact_face_geometry;
+    std::optional<Rect> contact_clear_rect;
 
     // The header's buttons under the names the menus anchor to.
     const std::optional<Rect>& club_btn_rect() const { return design_club_btn_rect; }

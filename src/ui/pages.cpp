@@ -1,6 +1,7 @@
 #include "ui/pages.h"
 
 #include "ui/fonts.h"
+#include "ui/overview_page.h"
 #include "ui/theme.h"
 #include "ui/tokens.h"
 
@@ -30,7 +31,7 @@ void draw_overview(PageContext& page) {
         draw_ready_for_shot(page);
         return;
     }
-    draw_page_frame(page, "Shot overview");
+    draw_overview_viewport(page);
 }
 
 template <const char* Name>
@@ -52,7 +53,7 @@ constexpr char DIVOT_FOCUS[] = "Divot focus";
 
 // One line per page: a page replaces its frame here when it lands.
 const std::array<PageEntry, 12> PAGES = {{
-    {9, "Shot overview", false, draw_overview, nullptr, nullptr},
+    {9, "Shot overview", false, draw_overview, handle_face_click, nullptr},
     {1, CLUB_STUDIO, false, frame_of<CLUB_STUDIO>, nullptr, nullptr},
     {2, RANGE, false, frame_of<RANGE>, nullptr, nullptr},
     {3, DISPERSION, true, frame_of<DISPERSION>, nullptr, nullptr},

@@ -100,6 +100,8 @@ double PaletteCanvas::measure_text(std::string_view text, const Font& font) {
     return target_.measure_text(text, font);
 }
 
+double PaletteCanvas::measure_line_height(const Font& font) { return target_.measure_line_height(font); }
+
 PagePaletteScope::PagePaletteScope() {
     saved_.reserve(PAGE_ROLES.size());
     for (const Role& role : PAGE_ROLES) {

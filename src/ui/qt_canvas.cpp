@@ -2,10 +2,13 @@
 
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <cmath>
+#include <list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace twk::ui {
 
@@ -17,8 +20,11 @@ QFont to_qfont(const Font& font) {
 }
 
 QImage as_qimage(const Bitmap& bitmap) {
+    const QImage::Format format = bitmap.opaque          ? QImage::Format_RGB32
+                                  : bitmap.premultiplied ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_ARGB32;
     return QImage(reinterpret_cast<const uchar*>(bitmap.pixels.data()), bitmap.width, bitmap.height,
-                  bitmap.width * 4, bitmap.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+                  bitmap.width * 4, format);
 }
 
 Bitmap from_qimage(const QImage& image) {
@@ -54,6 +60,57 @@ const FontEntry& font_entry(const Font& font) {
         found = cache.emplace(std::move(key), FontEntry{qfont, QFontMetricsF(qfont)}).first;
     }
     return found->second;
+}
+
+// Laid-out texts by font and text, the least recently used dropped beyond a bound: a redraw
+// draws the same few hundred labels and numbers again, and shaping them anew each time was
+// most of a frame's cost.
+class TextLayouts {
+public:
+    struct Entry {
+        QStaticText text;
+        double width = 0.0;
+    };
+
+    const Entry& get(const Font& font, const FontEntry& metrics, std::string_view text) {
+        key_.clear();
+        key_ += font.family;
+        key_ += '\x1f';
+        key_ += std::to_string(font.size);
+        key_ += font.bold ? 'b' : 'r';
+        key_ += '\x1f';
+        key_.append(text);
+        if (const auto found = index_.find(std::string_view(key_)); found != index_.end()) {
+            entries_.splice(entries_.end(), entries_, found->second);
+            return found->second->second;
+        }
+        const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        Entry entry{QStaticText(label), metrics.metrics.horizontalAdvance(label)};
+        entry.text.setTextFormat(Qt::PlainText);
+        entry.text.setPerformanceHint(QStaticText::AggressiveCaching);
+        entry.text.prepare(QTransform(), metrics.font);
+        entries_.emplace_back(key_, std::move(entry));
+        auto last = std::prev(entries_.end());
+        index_.emplace(std::string_view(last->first), last);
+        while (entries_.size() > CAPACITY) {
+            index_.erase(std::string_view(entries_.front().first));
+            entries_.pop_front();
+        }
+        return last->second;
+    }
+
+private:
+    static constexpr size_t CAPACITY = 4096;
+    using Item = std::pair<std::string, Entry>;
+    std::list<Item> entries_; // most recent at the back
+    std::unordered_map<std::string_view, std::list<Item>::iterator> index_;
+    std::string key_;
+};
+
+TextLayouts& text_layouts() {
+    // Like the fonts, kept for the life of the process.
+    static auto& layouts = *new TextLayouts();
+    return layouts;
 }
 
 std::optional<QColor> to_qcolor(const std::string& color) {
@@ -130,24 +187,36 @@ double pixel_offset(double width) {
     return std::abs(width - whole) < 1e-9 && static_cast<long>(whole) % 2 == 1 ? 0.5 : 0.0;
 }
 
-// An arrowhead at tip pointing away from from: 8 px along the line, 10 px to the barbs,
-// 3 px (plus half the line) to each side.
-void draw_arrowhead(QPainter& painter, const QColor& color, Point from, Point tip, double width) {
+// An arrowhead at tip pointing away from from, outlined by the stroke's arrow shape; the barbs
+// reach the shape's spread beyond the edge of a line of the given width.
+void draw_arrowhead(QPainter& painter, const QColor& color, Point from, Point tip, double width,
+                    const ArrowShape& shape) {
     const double dx = tip.x - from.x;
     const double dy = tip.y - from.y;
     const double length = std::hypot(dx, dy);
     if (length <= 0.0) return;
     const double ux = dx / length;
     const double uy = dy / length;
-    const double side = 3.0 + width / 2;
+    const double side = shape.spread + width / 2;
     const QPointF head(tip.x, tip.y);
-    const QPointF neck(tip.x - 8.0 * ux, tip.y - 8.0 * uy);
-    const QPointF left(tip.x - 10.0 * ux - side * uy, tip.y - 10.0 * uy + side * ux);
-    const QPointF right(tip.x - 10.0 * ux + side * uy, tip.y - 10.0 * uy - side * ux);
+    const QPointF neck(tip.x - shape.neck * ux, tip.y - shape.neck * uy);
+    const QPointF left(tip.x - shape.barbs * ux - side * uy, tip.y - shape.barbs * uy + side * ux);
+    const QPointF right(tip.x - shape.barbs * ux + side * uy, tip.y - shape.barbs * uy - side * ux);
     const QPointF head_shape[] = {head, left, neck, right};
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawPolygon(head_shape, 4);
+}
+
+// The end point moved back to the arrowhead's neck, so a wide line stops inside the head
+// instead of showing its square end beside the narrow tip.
+Point neck_of(Point from, Point tip, const ArrowShape& shape) {
+    const double dx = tip.x - from.x;
+    const double dy = tip.y - from.y;
+    const double length = std::hypot(dx, dy);
+    if (length <= 0.0) return tip;
+    const double back = std::min(length, shape.neck);
+    return {tip.x - dx / length * back, tip.y - dy / length * back};
 }
 
 } // namespace
@@ -184,18 +253,25 @@ void QtCanvas::draw_line(std::span<const Point> points, const Stroke& stroke) {
     if (points.size() < 2) return;
     const auto color = to_qcolor(stroke.color);
     if (!color || stroke.width <= 0) return;
+    const bool head_last = stroke.arrow == Arrow::last || stroke.arrow == Arrow::both;
+    const bool head_first = stroke.arrow == Arrow::first || stroke.arrow == Arrow::both;
+    const size_t n = points.size();
+    std::vector<Point> shortened;
+    std::span<const Point> body = points;
+    if (head_last || head_first) {
+        shortened.assign(points.begin(), points.end());
+        if (head_last) shortened[n - 1] = neck_of(points[n - 2], points[n - 1], stroke.arrow_shape);
+        if (head_first) shortened[0] = neck_of(points[1], points[0], stroke.arrow_shape);
+        body = shortened;
+    }
     painter_.save();
     const double offset = pixel_offset(stroke.width);
     painter_.translate(offset, offset);
     painter_.setPen(make_pen(*color, stroke.width, stroke.dash, stroke.round_cap));
     painter_.setBrush(Qt::NoBrush);
-    painter_.drawPath(stroke.smooth && points.size() > 2 ? smooth_path(points, false) : straight_path(points, false));
-    if (stroke.arrow == Arrow::last || stroke.arrow == Arrow::both) {
-        draw_arrowhead(painter_, *color, points[points.size() - 2], points.back(), stroke.width);
-    }
-    if (stroke.arrow == Arrow::first || stroke.arrow == Arrow::both) {
-        draw_arrowhead(painter_, *color, points[1], points[0], stroke.width);
-    }
+    painter_.drawPath(stroke.smooth && n > 2 ? smooth_path(body, false) : straight_path(body, false));
+    if (head_last) draw_arrowhead(painter_, *color, points[n - 2], points[n - 1], stroke.width, stroke.arrow_shape);
+    if (head_first) draw_arrowhead(painter_, *color, points[1], points[0], stroke.width, stroke.arrow_shape);
     painter_.restore();
 }
 
@@ -208,7 +284,54 @@ void QtCanvas::draw_polygon(std::span<const Point> points, const Shape& shape) {
     painter_.restore();
 }
 
+namespace {
+
+// Small filled dots (chart points, markers) are drawn by the hundred. Each is rendered once per
+// size, colour and quarter-pixel position into a tiny picture and then only copied, which
+// costs a fraction of filling an antialiased path every time.
+bool draw_dot_sprite(QPainter& painter, double x1, double y1, double x2, double y2, const Shape& shape) {
+    constexpr double MAX_DOT = 24.0;
+    const double d = x2 - x1;
+    if (d <= 0 || d > MAX_DOT || std::abs((y2 - y1) - d) > 1e-9) return false;
+    if (!shape.outline.empty() || shape.stipple != Stipple::none) return false;
+    if (painter.transform().type() != QTransform::TxNone ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver) {
+        return false;
+    }
+    const auto fill = to_qcolor(shape.fill);
+    if (!fill) return true;
+    long ix = static_cast<long>(std::floor(x1)), iy = static_cast<long>(std::floor(y1));
+    long qx = std::lround((x1 - static_cast<double>(ix)) * 4), qy = std::lround((y1 - static_cast<double>(iy)) * 4);
+    if (qx == 4) ++ix, qx = 0;
+    if (qy == 4) ++iy, qy = 0;
+    const long size = std::lround(d * 4);
+    const std::uint64_t key = (static_cast<std::uint64_t>(fill->rgba()) << 32) |
+                              (static_cast<std::uint64_t>(size) << 8) | static_cast<std::uint64_t>(qx << 4 | qy);
+    static auto& sprites = *new std::unordered_map<std::uint64_t, QImage>();
+    auto found = sprites.find(key);
+    if (found == sprites.end()) {
+        if (sprites.size() > 2048) sprites.clear();
+        const int side = static_cast<int>(std::ceil(d)) + 3;
+        QImage sprite(side, side, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        QPainter dot(&sprite);
+        dot.setRenderHint(QPainter::Antialiasing);
+        dot.setPen(Qt::NoPen);
+        dot.setBrush(*fill);
+        dot.drawEllipse(QRectF(1 + qx / 4.0, 1 + qy / 4.0, size / 4.0, size / 4.0));
+        dot.end();
+        found = sprites.emplace(key, std::move(sprite)).first;
+    }
+    painter.drawImage(QPoint(static_cast<int>(ix) - 1, static_cast<int>(iy) - 1), found->second);
+    return true;
+}
+
+} // namespace
+
 void QtCanvas::draw_oval(double x1, double y1, double x2, double y2, const Shape& shape) {
+    if (draw_dot_sprite(painter_, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), shape)) {
+        return;
+    }
     painter_.save();
     if (set_shape_pens(shape)) painter_.drawEllipse(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized());
     painter_.restore();
@@ -238,18 +361,22 @@ void QtCanvas::draw_text(double x, double y, std::string_view text, const Font& 
     const auto qcolor = to_qcolor(color);
     if (!qcolor || text.empty()) return;
     const FontEntry& entry = font_entry(font);
-    const QString label = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-    const double w = entry.metrics.horizontalAdvance(label);
+    const TextLayouts::Entry& layout = text_layouts().get(font, entry, text);
     const double h = entry.metrics.ascent() + entry.metrics.descent();
-    const Point top_left = anchored_top_left(x, y, w, h, anchor);
+    const Point top_left = anchored_top_left(x, y, layout.width, h, anchor);
     painter_.setFont(entry.font);
     painter_.setPen(*qcolor);
-    painter_.drawText(QPointF(top_left.x, top_left.y + entry.metrics.ascent()), label);
+    painter_.drawStaticText(QPointF(top_left.x, top_left.y), layout.text);
 }
 
 void QtCanvas::draw_image(double x, double y, const Bitmap& image, Anchor anchor) {
     const Point top_left = anchored_top_left(x, y, image.width, image.height, anchor);
     painter_.drawImage(QPointF(std::round(top_left.x), std::round(top_left.y)), as_qimage(image));
+}
+
+double QtCanvas::measure_line_height(const Font& font) {
+    const FontEntry& entry = font_entry(font);
+    return entry.metrics.ascent() + entry.metrics.descent();
 }
 
 double QtCanvas::measure_text(std::string_view text, const Font& font) {

@@ -34,6 +34,7 @@ protected:
                    Anchor anchor) override;
     void draw_image(double x, double y, const Bitmap& image, Anchor anchor) override;
     double measure_text(std::string_view text, const Font& font) override;
+    double measure_line_height(const Font& font) override;
 
 private:
     QPainter& painter_;

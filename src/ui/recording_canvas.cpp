@@ -44,6 +44,7 @@ void RecordingCanvas::draw_line(std::span<const Point> points, const Stroke& str
     call.width = stroke.width;
     call.dash = stroke.dash;
     call.arrow = stroke.arrow;
+    call.arrow_shape = stroke.arrow_shape;
     call.smooth = stroke.smooth;
     calls_.push_back(std::move(call));
 }

@@ -19,6 +19,7 @@ public:
         double width = 1.0;
         std::vector<double> dash;
         Arrow arrow = Arrow::none;
+        ArrowShape arrow_shape;
         bool smooth = false;
         Stipple stipple = Stipple::none;
         double start = 0, extent = 0;

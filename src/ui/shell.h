@@ -10,11 +10,14 @@
 #include "ui/canvas.h"
 #include "ui/display_shots.h"
 #include "ui/hit_rects.h"
+#include "ui/materials.h"
 #include "ui/shot_values.h"
 #include "ui/surfaces.h"
 #include "ui/text_measure.h"
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,6 +131,16 @@ public:
     ImageAssets& images() { return images_; }
     DisplayShots& shots() { return shots_; }
     TextMeasure& text() { return text_; }
+    SurfaceCache& surfaces() { return surfaces_; }
+
+    // What a page worked out from the shots and keeps between redraws, one kind per name; the
+    // page itself decides when it is stale.
+    template <class T>
+    T& memo(std::string_view name) {
+        auto found = memos_.find(name);
+        if (found == memos_.end()) found = memos_.emplace(std::string(name), std::make_shared<T>()).first;
+        return *static_cast<T*>(found->second.get());
+    }
     double text_width(Canvas& canvas, std::string_view text, const Font& font) {
         return text_.width(canvas, text, font);
     }
@@ -144,6 +157,8 @@ private:
     ImageAssets images_;
     DisplayShots shots_;
     TextMeasure text_;
+    SurfaceCache surfaces_;
+    std::map<std::string, std::shared_ptr<void>, std::less<>> memos_;
     HitRects hits_;
     ViewState view_;
     LaterLayers layers_;

@@ -135,6 +135,7 @@ Bitmap header_background(int width, int height) {
         blend(image, x, std::min(51, height - 1), edge, 34 / 255.0);
     }
     image.premultiplied = true; // every pixel is opaque
+    image.opaque = true;
     return image;
 }
 
@@ -158,6 +159,7 @@ Bitmap drawer_texture(int width, int height) {
         }
     }
     image.premultiplied = true;
+    image.opaque = true;
     return image;
 }
 

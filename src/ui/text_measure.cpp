@@ -53,4 +53,46 @@ std::string TextMeasure::fit(Canvas& canvas, std::string_view text, const Font& 
     return candidate(low);
 }
 
+std::vector<std::string> TextMeasure::wrap(Canvas& canvas, std::string_view text, const Font& font,
+                                           double max_width) {
+    std::vector<std::string> lines;
+    // Whole lines come back on every redraw and are worth keeping; pieces of a cut word are not.
+    auto fits = [&](std::string_view candidate) { return width(canvas, candidate, font) <= max_width; };
+    auto piece_fits = [&](std::string_view piece) { return canvas.text_width(piece, font) <= max_width; };
+    std::string line;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
+        if (fits(candidate)) {
+            line = std::move(candidate);
+            continue;
+        }
+        if (!line.empty()) lines.push_back(std::move(line));
+        line.clear();
+        // A word wider than the line is cut where it stops fitting.
+        while (!word.empty() && !piece_fits(word)) {
+            size_t cut = 0;
+            for (size_t i = 1; i <= word.size(); ++i) {
+                if (i < word.size() && (static_cast<unsigned char>(word[i]) & 0xC0) == 0x80) continue;
+                if (!piece_fits(word.substr(0, i))) break;
+                cut = i;
+            }
+            if (cut == 0) { // not even one character fits: keep it anyway
+                cut = 1;
+                while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) ++cut;
+            }
+            lines.emplace_back(word.substr(0, cut));
+            word.remove_prefix(cut);
+        }
+        line = std::string(word);
+    }
+    if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+    return lines;
+}
+
 } // namespace twk::ui

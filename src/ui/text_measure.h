@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace twk::ui {
 
@@ -19,6 +20,10 @@ public:
     // The text cut from the end, with "…" appended, until it fits max_width; "…" when no
     // prefix fits and "" for a width of 0 or less.
     std::string fit(Canvas& canvas, std::string_view text, const Font& font, double max_width);
+
+    // The text broken into lines no wider than max_width, at blanks where it can be and inside
+    // a word only when the word alone is too wide. Always at least one line.
+    std::vector<std::string> wrap(Canvas& canvas, std::string_view text, const Font& font, double max_width);
 
     size_t size() const;
 

@@ -188,7 +188,9 @@ TEST(Drawer, TheFilterKeepsSessionNumbersAndCardsStopAtTheBottom) {
     // Selecting the oldest shot: its card does not fit, and no card shows it selected.
     f.store.select_shot(0);
     const RecordingCanvas short_window = f.draw(1600, 500);
-    EXPECT_EQ(short_window.find_text("Ball Speed"), nullptr);
+    for (const auto* text : short_window.texts()) {
+        EXPECT_FALSE(text->text == "Ball Speed" && text->x1 < 300) << "a selected card in the drawer";
+    }
 }
 
 TEST(Drawer, ToggleTabHotZoneAndGutter) {
@@ -520,6 +522,7 @@ TEST(ShotValues, DefaultsAndHandedness) {
 
 TEST(DisplayShots, CorrectedViewsAreMadeOnceAndOnlyForWhatIsShown) {
     ShellFixture f;
+    f.ui.view_mode = 5; // a page of the current shot alone
     f.add_shots(2000);
     f.aim.set_aim_offset(1.5);
     f.draw(1920, 1080);

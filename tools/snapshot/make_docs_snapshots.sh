@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Renders the review snapshots under docs/snapshots: every view mode with a demo session, the
-# empty start, a left-handed golfer, the collapsed drawer, both drawer menus and the aim dialog.
+# empty start, a left-handed golfer, the collapsed drawer, both drawer menus and the aim dialog,
+# and the states of the shot overview (histories for those beside this script).
 #   make_docs_snapshots.sh SNAPSHOT_TOOL OUTPUT_DIR
 set -euo pipefail
 tool=$1
 out=$2
+histories=$(cd "$(dirname "$0")/histories" && pwd)
 mkdir -p "$out"
 rm -f "$out"/*.png
 export QT_QPA_PLATFORM=offscreen
@@ -22,3 +24,15 @@ shot filter-menu --demo 60 --mode 4 --menu filter --size 1600x900
 shot aim-dialog --demo 60 --mode 9 --aim-dialog 12,-3.5 --size 1600x900
 shot storage-banner --mode 9 --size 1366x768 \
     --banner "History was not saved: [Errno 28] No space left on device. Destination: ~/.local/share/tarnwick/tarnwick_session_history.json"
+
+# The shot overview in the states a golfer meets.
+shot overview-one-shot --demo 1 --mode 9 --size 1920x1080
+shot overview-missing-delivery --history "$histories/missing-delivery.json" --mode 9 --size 1920x1080
+shot overview-left-handed --demo 60 --mode 9 --left-handed --size 1920x1080
+shot overview-suspect-smash --history "$histories/suspect-smash.json" --mode 9 --size 1920x1080
+shot overview-2000-shots --demo 2000 --mode 9 --size 1920x1080
+shot overview-strike-estimate --history "$histories/strike-marks.json" --mode 9 --size 1920x1080
+shot overview-strike-marked --history "$histories/strike-marks.json" --select 3 --mode 9 --size 1600x900
+shot overview-strike-reported --history "$histories/strike-marks.json" --select 12 --mode 9 --size 1600x900
+shot overview-1366x768 --demo 60 --mode 9 --size 1366x768
+shot overview-1100x720 --demo 60 --mode 9 --size 1100x720

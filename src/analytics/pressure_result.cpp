@@ -1,0 +1,58 @@
+#include "analytics/pressure_result.h"
+
+#include "analytics/decimal_round.h"
+#include "analytics/finite_number.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace twk {
+
+namespace {
+
+const Json* pressure_metrics(const Json& shot) {
+    const Json* metrics = find_member(shot, "pressure_metrics");
+    return metrics != nullptr && metrics->is_object() ? metrics : nullptr;
+}
+
+// printf-style formatting of one number, however many digits it needs.
+std::string formatted(const char* format, double value) {
+    const int length = std::snprintf(nullptr, 0, format, value);
+    std::string text(static_cast<size_t>(std::max(0, length)), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, value);
+    return text;
+}
+
+} // namespace
+
+std::optional<double> lead_pct(const Json& shot, bool is_left_handed) {
+    const Json* metrics = pressure_metrics(shot);
+    if (metrics == nullptr) return std::nullopt;
+    const auto left = finite_member(*metrics, "pct_left_at_impact");
+    if (!left) return std::nullopt;
+    return is_left_handed ? round_decimals(100.0 - *left, 1) : *left;
+}
+
+std::string whole_percent_text(double value) {
+    return formatted("%.0f", std::round(value));
+}
+
+std::optional<std::string> shot_line(const Json& shot, bool is_left_handed) {
+    const Json* metrics = pressure_metrics(shot);
+    if (metrics == nullptr) return std::nullopt;
+    std::vector<std::string> parts;
+    if (const auto lead = lead_pct(shot, is_left_handed))
+        parts.push_back(whole_percent_text(*lead) + "% lead foot");
+    if (const auto torque = finite_member(*metrics, "peak_torque_nm")) {
+        parts.push_back(formatted("%.1f", *torque) + " N\u00b7m peak");
+    }
+    if (parts.empty()) return std::nullopt;
+    std::string line = parts[0];
+    for (size_t i = 1; i < parts.size(); ++i)
+        line += " \u00b7 " + parts[i];
+    return line;
+}
+
+} // namespace twk
