@@ -26,8 +26,13 @@ const std::vector<ClubModel>& clubs() {
     return table;
 }
 
-// Deterministic wobble in [-1, 1].
-double wobble(int seed, int salt) { return std::sin(seed * 12.9898 + salt * 78.233) * 0.999; }
+// Deterministic scatter in [-1, 1], bunched towards 0 like a golfer's misses: the mean of two
+// hashed values, so neighbouring shots are unrelated and no pattern shows in the plots.
+double hashed(int seed, int salt) {
+    const double x = std::sin(seed * 12.9898 + salt * 78.233) * 43758.5453;
+    return 2.0 * (x - std::floor(x)) - 1.0;
+}
+double wobble(int seed, int salt) { return 0.5 * (hashed(seed, salt) + hashed(seed + 7919, salt + 31)); }
 
 Json handed(double right) { return Json{{"right_handed", right}, {"left_handed", -right}}; }
 
