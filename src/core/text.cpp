@@ -77,6 +77,16 @@ long long unix_seconds_now() {
         .count();
 }
 
+std::string error_text(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return caught.what();
+    } catch (...) {
+        return "unexpected error";
+    }
+}
+
 void console(std::string_view line) {
     std::string whole(line);
     whole.push_back('\n');

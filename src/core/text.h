@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ bool is_blank(std::string_view text);
 std::string format_local_time(std::string_view format,
                               std::chrono::system_clock::time_point when = std::chrono::system_clock::now());
 long long unix_seconds_now();
+
+// What an exception says, for a console line; "unexpected error" for one that says nothing.
+std::string error_text(std::exception_ptr error);
 
 // Console lines go to standard output whole, so that lines from several threads never mix.
 void console(std::string_view line);

@@ -17,19 +17,7 @@ using testing::RangeDbWriter;
 using testing::TempDir;
 using testing::wait_until;
 namespace fs = std::filesystem;
-
-std::vector<Json> stored_shots(const fs::path& history) {
-    std::vector<Json> shots;
-    try {
-        const Json document = parse_json(testing::read_file(history));
-        for (const Json& session : document.at("sessions"))
-            for (const Json& shot : session.at("shots"))
-                shots.push_back(shot);
-    } catch (const std::exception&) {
-        shots.clear();
-    }
-    return shots;
-}
+using testing::stored_shots;
 
 std::string insert_sql(const Json& data) {
     return "INSERT INTO DrivingRangeShot (DateCreated, ShotData) VALUES (datetime('now'), '" +

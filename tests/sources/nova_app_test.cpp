@@ -17,6 +17,7 @@ using testing::TempDir;
 using testing::wait_until;
 using testing::write_file;
 namespace fs = std::filesystem;
+using testing::stored_shots;
 
 // The stand-in's shot ids, in the order it sent them.
 std::vector<std::string> sent_shot_ids(const ChildProcess& sim) {
@@ -27,20 +28,6 @@ std::vector<std::string> sent_shot_ids(const ChildProcess& sim) {
          ++it)
         ids.push_back((*it)[1]);
     return ids;
-}
-
-// Every shot in the history file, in session order; empty while there is no file yet.
-std::vector<Json> stored_shots(const fs::path& history) {
-    std::vector<Json> shots;
-    try {
-        const Json document = parse_json(testing::read_file(history));
-        for (const Json& session : document.at("sessions"))
-            for (const Json& shot : session.at("shots"))
-                shots.push_back(shot);
-    } catch (const std::exception&) {
-        shots.clear();
-    }
-    return shots;
 }
 
 // The golfer's way in: nova-sim running on loopback, the application started without

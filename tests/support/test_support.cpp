@@ -84,6 +84,19 @@ void ManualHost::advance(int ms) {
     now_ = until;
 }
 
+std::vector<Json> stored_shots(const fs::path& history) {
+    std::vector<Json> shots;
+    try {
+        const Json document = parse_json(read_file(history));
+        for (const Json& session : document.at("sessions")) {
+            for (const Json& shot : session.at("shots")) shots.push_back(shot);
+        }
+    } catch (const std::exception&) {
+        shots.clear();
+    }
+    return shots;
+}
+
 FileSizeLimit::FileSizeLimit(rlim_t bytes) {
     ::getrlimit(RLIMIT_FSIZE, &saved_);
     previous_handler_ = std::signal(SIGXFSZ, SIG_IGN);

@@ -70,6 +70,9 @@ private:
     std::multimap<std::pair<long long, long long>, std::function<void()>> timers_;
 };
 
+// Every shot in a history file, in session order; empty while there is no readable file yet.
+std::vector<Json> stored_shots(const std::filesystem::path& history);
+
 // Runs fn while standard output is captured and returns what it printed.
 template <class Fn> std::string console_of(Fn&& fn) {
     ::testing::internal::CaptureStdout();

@@ -1,3 +1,4 @@
+#include "core/text.h"
 #include "sources/gspro/poller.h"
 
 #include "sources/gspro/locate.h"
@@ -15,16 +16,6 @@ std::string one_decimal(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
-}
-
-std::string error_text(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unexpected error";
-    }
 }
 
 } // namespace

@@ -148,16 +148,6 @@ bool stopping(const GsproWorkerOptions& options) {
     return options.stop != nullptr && options.stop->load();
 }
 
-std::string error_text(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return "unexpected error";
-    }
-}
-
 } // namespace
 
 void gspro_worker(Channels& channels, ShotSourceSettings& settings, const GsproWorkerOptions& options) {
