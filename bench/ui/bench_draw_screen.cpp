@@ -4,16 +4,15 @@
 // every generated surface and every corrected shot comes from its cache: the counters of
 // surfaces built and shots copied during the timed redraws stay at 0.
 #include "app/desktop_app.h"
-#include "support/bench_support.h"
 #include "core/atomic_file.h"
+#include "support/bench_support.h"
 #include "ui/canvas_widget.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <benchmark/benchmark.h>
-
 #include <atomic>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -31,8 +30,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -49,13 +52,17 @@ struct Scene {
         folder = fs::temp_directory_path() / ("twk-bench-ui-" + std::to_string(shots));
         fs::remove_all(folder);
         twk::Json list = twk::Json::array();
-        for (int i = 0; i < shots; ++i) list.push_back(twk::bench::generate_shot(i, twk::bench::club_for(i)));
-        twk::Json session = {{"id", "s"}, {"name", "Benchmark"}, {"created_at", "2024-01-01 10:00"}, {"shots", list}};
-        twk::atomic_write_json(folder / "data" / twk::HISTORY_NAME, twk::Json{{"sessions", twk::Json::array({session})}});
+        for (int i = 0; i < shots; ++i)
+            list.push_back(twk::bench::generate_shot(i, twk::bench::club_for(i)));
+        twk::Json session = {
+            {"id", "s"}, {"name", "Benchmark"}, {"created_at", "2024-01-01 10:00"}, {"shots", list}};
+        twk::atomic_write_json(folder / "data" / twk::HISTORY_NAME,
+                               twk::Json{{"sessions", twk::Json::array({session})}});
         window.resize(1920, 1080);
         app = std::make_unique<twk::TarnwickDesktopApp>(
             window, channels,
-            twk::AppPaths{folder / "data", {}, twk::ui::asset_dir(), twk::bundle_dir() / "data", folder / "aim.json"});
+            twk::AppPaths{
+                folder / "data", {}, twk::ui::asset_dir(), twk::bundle_dir() / "data", folder / "aim.json"});
         app->aim().set_aim_offset(1.2); // every directional reading goes through a corrected copy
     }
     ~Scene() {
@@ -65,7 +72,8 @@ struct Scene {
 
     void draw() {
         QPainter painter(&image);
-        twk::ui::paint_frame(painter, 1920, 1080, [this](twk::ui::Canvas& canvas) { app->draw_screen(canvas); });
+        twk::ui::paint_frame(painter, 1920, 1080,
+                             [this](twk::ui::Canvas& canvas) { app->draw_screen(canvas); });
     }
 };
 
@@ -90,19 +98,26 @@ void BM_DrawScreen(benchmark::State& state) {
         s.draw();
         allocated += allocations.load(std::memory_order_relaxed) - before;
     }
-    state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(allocated) / state.iterations());
+    state.counters["allocs_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocated) / state.iterations());
     state.counters["surfaces_built"] = static_cast<double>(shell.surfaces().builds() - builds);
     state.counters["shots_copied"] = static_cast<double>(shell.shots().copies_made() - copies);
 }
 
 void modes(benchmark::internal::Benchmark* b) {
     for (int shots : {200, 2000}) {
-        for (int mode : {9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 0}) b->Args({mode, shots});
+        for (int mode : {9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 0})
+            b->Args({mode, shots});
     }
 }
 
-BENCHMARK(BM_DrawScreen)->Apply(modes)->ArgNames({"mode", "shots"})->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->MinTime(0.2);
+BENCHMARK(BM_DrawScreen)
+    ->Apply(modes)
+    ->ArgNames({"mode", "shots"})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2);
 
 } // namespace
 

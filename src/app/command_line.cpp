@@ -37,10 +37,12 @@ CommandLineResult parse_command_line(const std::vector<std::string>& arguments) 
             return result;
         }
         if (argument == "--splash") {
-            if (options.no_splash) return usage_error("argument --splash: not allowed with argument --no-splash");
+            if (options.no_splash)
+                return usage_error("argument --splash: not allowed with argument --no-splash");
             options.splash = true;
         } else if (argument == "--no-splash") {
-            if (options.splash) return usage_error("argument --no-splash: not allowed with argument --splash");
+            if (options.splash)
+                return usage_error("argument --no-splash: not allowed with argument --splash");
             options.no_splash = true;
         } else {
             unknown.push_back(argument);
@@ -48,7 +50,8 @@ CommandLineResult parse_command_line(const std::vector<std::string>& arguments) 
     }
     if (!unknown.empty()) {
         std::string listed;
-        for (const auto& argument : unknown) listed += (listed.empty() ? "" : " ") + argument;
+        for (const auto& argument : unknown)
+            listed += (listed.empty() ? "" : " ") + argument;
         return usage_error("unrecognized arguments: " + listed);
     }
     CommandLineResult result;

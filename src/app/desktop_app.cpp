@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QUrl>
 #include <QWheelEvent>
-
 #include <stdexcept>
 
 namespace twk {
@@ -20,8 +19,10 @@ namespace {
 ui::WindowActions window_actions(QWidget& root) {
     ui::WindowActions actions;
     actions.set_fullscreen = [&root](bool on) {
-        if (on) root.showFullScreen();
-        else root.showNormal();
+        if (on)
+            root.showFullScreen();
+        else
+            root.showNormal();
     };
     actions.close_window = [&root] { root.close(); };
     actions.open_url = [](const std::string& url) {
@@ -46,14 +47,26 @@ ui::KeyPress TarnwickDesktopApp::key_press_of(const QKeyEvent& event) {
     key.character = event.text().toStdString();
     const int code = event.key();
     switch (code) {
-    case Qt::Key_Escape: key.key = "Escape"; break;
-    case Qt::Key_Return: key.key = "Return"; break;
-    case Qt::Key_Enter: key.key = "KP_Enter"; break;
-    case Qt::Key_Tab: key.key = "Tab"; break;
-    case Qt::Key_Backspace: key.key = "BackSpace"; break;
+    case Qt::Key_Escape:
+        key.key = "Escape";
+        break;
+    case Qt::Key_Return:
+        key.key = "Return";
+        break;
+    case Qt::Key_Enter:
+        key.key = "KP_Enter";
+        break;
+    case Qt::Key_Tab:
+        key.key = "Tab";
+        break;
+    case Qt::Key_Backspace:
+        key.key = "BackSpace";
+        break;
     default:
-        if (code >= Qt::Key_F1 && code <= Qt::Key_F35) key.key = "F" + std::to_string(code - Qt::Key_F1 + 1);
-        else if (key.character.empty() || static_cast<unsigned char>(key.character[0]) < 0x20) key.key = "Other";
+        if (code >= Qt::Key_F1 && code <= Qt::Key_F35)
+            key.key = "F" + std::to_string(code - Qt::Key_F1 + 1);
+        else if (key.character.empty() || static_cast<unsigned char>(key.character[0]) < 0x20)
+            key.key = "Other";
         break;
     }
     return key;
@@ -84,6 +97,8 @@ TarnwickDesktopApp::TarnwickDesktopApp(QWidget& root, Channels& channels, AppPat
     redraw();
 }
 
-void TarnwickDesktopApp::draw_screen(ui::Canvas& canvas) { shell_.draw_screen(canvas); }
+void TarnwickDesktopApp::draw_screen(ui::Canvas& canvas) {
+    shell_.draw_screen(canvas);
+}
 
 } // namespace twk

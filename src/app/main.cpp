@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
@@ -21,7 +20,9 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void on_interrupt(int) { interrupted = true; }
+void on_interrupt(int) {
+    interrupted = true;
+}
 
 // Qt's own warnings go through standard error like every other line, so they reach the log.
 void forward_qt_message(QtMsgType, const QMessageLogContext&, const QString& message) {

@@ -4,7 +4,6 @@
 
 #include <QPointer>
 #include <QTimer>
-
 #include <memory>
 
 namespace twk {
@@ -34,9 +33,8 @@ void run_and_rearm(QPointer<QObject> owner, int interval_ms, std::shared_ptr<std
     } catch (...) {
         console(std::string("[!] ") + name + " failed");
     }
-    QTimer::singleShot(interval_ms, owner.data(), [owner, interval_ms, body, name] {
-        run_and_rearm(owner, interval_ms, body, name);
-    });
+    QTimer::singleShot(interval_ms, owner.data(),
+                       [owner, interval_ms, body, name] { run_and_rearm(owner, interval_ms, body, name); });
 }
 } // namespace
 

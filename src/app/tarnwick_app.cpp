@@ -38,7 +38,8 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
 
     create_canvas();
     migrate_and_load();
-    arm_repeating(root_, 100, [this] { poll_queue(); }, "Queue poll");
+    arm_repeating(
+        root_, 100, [this] { poll_queue(); }, "Queue poll");
 }
 
 TarnwickApp::~TarnwickApp() = default;

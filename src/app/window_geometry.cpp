@@ -5,7 +5,9 @@
 namespace twk {
 
 namespace {
-int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int floor_div(int a, int b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 } // namespace
 
 WindowGeometry window_geometry(int screen_width, int screen_height) {

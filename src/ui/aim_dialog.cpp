@@ -26,20 +26,23 @@ void Shell::draw_aim_dialog(Canvas& canvas, int w, int h) {
     canvas.rectangle(left, top, right, top + 3, tokens::GOLD);
     hits_.aim_modal_rect = Rect{left, top, right, bottom};
 
-    canvas.text(left + pad, top + 34, "Measure your aim", Font{display_font(), 15, true}, tokens::TEXT, Anchor::w);
-    const Font body{ui_font(), 9};
-    canvas.text(left + pad, top + 62, "Put an alignment stick on the target line your device is meant to", body,
-                tokens::TEXT_2, Anchor::w);
-    canvas.text(left + pad, top + 80, "watch. Measure to where the device is actually pointing.", body, tokens::TEXT_2,
+    canvas.text(left + pad, top + 34, "Measure your aim", Font{display_font(), 15, true}, tokens::TEXT,
                 Anchor::w);
+    const Font body{ui_font(), 9};
+    canvas.text(left + pad, top + 62, "Put an alignment stick on the target line your device is meant to",
+                body, tokens::TEXT_2, Anchor::w);
+    canvas.text(left + pad, top + 80, "watch. Measure to where the device is actually pointing.", body,
+                tokens::TEXT_2, Anchor::w);
 
     const Font label_font{ui_font(), 9, true};
     const Font field_font{ui_font(), 11};
-    auto field = [&](double y, const char* label, const std::string& value, bool active, std::optional<Rect>& rect) {
+    auto field = [&](double y, const char* label, const std::string& value, bool active,
+                     std::optional<Rect>& rect) {
         canvas.text(left + pad, y, label, label_font, tokens::TEXT_3, Anchor::w);
         const Rect box{left + pad, y + 12, right - pad, y + 46};
-        canvas.rectangle(box.x1, box.y1, box.x2, box.y2, Shape{tokens::PAGE_BG, active ? tokens::GOLD : tokens::HAIRLINE,
-                                                              active ? 2.0 : 1.0});
+        canvas.rectangle(
+            box.x1, box.y1, box.x2, box.y2,
+            Shape{tokens::PAGE_BG, active ? tokens::GOLD : tokens::HAIRLINE, active ? 2.0 : 1.0});
         std::string shown = value;
         std::string color = tokens::TEXT;
         if (active) {
@@ -48,12 +51,12 @@ void Shell::draw_aim_dialog(Canvas& canvas, int w, int h) {
             shown = "Click, then type a number\u2026";
             color = tokens::TEXT_3;
         }
-        canvas.text(box.x1 + 12, (box.y1 + box.y2) / 2, text_.fit(canvas, shown, field_font, box.x2 - box.x1 - 24),
-                    field_font, color, Anchor::w);
+        canvas.text(box.x1 + 12, (box.y1 + box.y2) / 2,
+                    text_.fit(canvas, shown, field_font, box.x2 - box.x1 - 24), field_font, color, Anchor::w);
         rect = box;
     };
-    field(top + 110, "Distance from device to screen / net  (feet)", dialog.distance, dialog.active_field == "distance",
-          hits_.aim_distance_rect);
+    field(top + 110, "Distance from device to screen / net  (feet)", dialog.distance,
+          dialog.active_field == "distance", hits_.aim_distance_rect);
     field(top + 174, "Aim point offset from the target line  (inches, \u2212 left)", dialog.lateral,
           dialog.active_field == "lateral", hits_.aim_lateral_rect);
 
@@ -82,15 +85,16 @@ void Shell::draw_aim_dialog(Canvas& canvas, int w, int h) {
     hits_.aim_apply_enabled = preview.has_value();
     canvas.rectangle(apply.x1, apply.y1, apply.x2, apply.y2,
                      preview ? Shape{tokens::GOLD, "", 0} : Shape{tokens::SURFACE_2, tokens::HAIRLINE, 1.0});
-    canvas.text((apply.x1 + apply.x2) / 2, (apply.y1 + apply.y2) / 2, "\u2713 Apply offset", Font{ui_font(), 10, true},
-                preview ? tokens::PAGE_BG : tokens::TEXT_3);
-    canvas.rectangle(cancel.x1, cancel.y1, cancel.x2, cancel.y2, Shape{tokens::SURFACE_2, tokens::HAIRLINE, 1.0});
+    canvas.text((apply.x1 + apply.x2) / 2, (apply.y1 + apply.y2) / 2, "\u2713 Apply offset",
+                Font{ui_font(), 10, true}, preview ? tokens::PAGE_BG : tokens::TEXT_3);
+    canvas.rectangle(cancel.x1, cancel.y1, cancel.x2, cancel.y2,
+                     Shape{tokens::SURFACE_2, tokens::HAIRLINE, 1.0});
     canvas.text((cancel.x1 + cancel.x2) / 2, (cancel.y1 + cancel.y2) / 2, "Cancel (Esc)", Font{ui_font(), 10},
                 tokens::TEXT_2);
     hits_.aim_apply_rect = apply;
     hits_.aim_cancel_rect = cancel;
-    canvas.text((left + right) / 2, bottom - 12, "Tab switches fields  \u2022  Enter applies", Font{ui_font(), 8},
-                tokens::TEXT_3);
+    canvas.text((left + right) / 2, bottom - 12, "Tab switches fields  \u2022  Enter applies",
+                Font{ui_font(), 8}, tokens::TEXT_3);
 }
 
 } // namespace twk::ui

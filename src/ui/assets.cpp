@@ -12,8 +12,8 @@ namespace twk::ui {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> asset_dir_candidates(bool packaged, const fs::path& executable_dir, const fs::path& source_root,
-                                           const fs::path& interface_dir) {
+std::vector<fs::path> asset_dir_candidates(bool packaged, const fs::path& executable_dir,
+                                           const fs::path& source_root, const fs::path& interface_dir) {
     std::vector<fs::path> candidates;
     if (packaged) {
         candidates.push_back(executable_dir / "assets");
@@ -45,7 +45,9 @@ fs::path asset_dir() {
     return chosen;
 }
 
-fs::path asset_path(const std::string& name) { return asset_dir() / name; }
+fs::path asset_path(const std::string& name) {
+    return asset_dir() / name;
+}
 
 const Image* ImageCache::find(const std::string& key) {
     const auto found = index_.find(key);
@@ -145,17 +147,19 @@ std::optional<Bitmap> cut_wordmark(const Bitmap& lockup) {
 
 namespace {
 Bitmap scaled_to_height(const Bitmap& source, int target_h) {
-    const int width = std::max(1, static_cast<int>(static_cast<double>(source.width) * target_h / source.height));
+    const int width =
+        std::max(1, static_cast<int>(static_cast<double>(source.width) * target_h / source.height));
     return scaled(source, width, target_h);
 }
 
 std::string cache_key(const fs::path& path, int target_h, bool mirror, bool pad_square) {
-    return path.string() + '\x1f' + std::to_string(target_h) + (mirror ? "|m" : "|-") + (pad_square ? "|p" : "|-");
+    return path.string() + '\x1f' + std::to_string(target_h) + (mirror ? "|m" : "|-") +
+           (pad_square ? "|p" : "|-");
 }
 } // namespace
 
 std::optional<Bitmap> ImageAssets::load_image_asset(const fs::path& path, int target_h, bool mirror,
-                                                     bool pad_square) {
+                                                    bool pad_square) {
     std::error_code missing;
     if (target_h <= 0 || !fs::exists(path, missing)) return std::nullopt;
     try {
@@ -185,8 +189,8 @@ Image ImageAssets::get_scaled_club_asset(const fs::path& path, int target_h, boo
 Image ImageAssets::get_rotated_overhead_asset(int target_h, double face_angle, bool mirror) {
     const fs::path path = path_of("iron_overhead.png");
     const double rounded = std::isfinite(face_angle) ? std::round(face_angle * 10.0) / 10.0 : 0.0;
-    const std::string key = "overhead\x1f" + path.string() + '\x1f' + std::to_string(target_h) + (mirror ? "|m|" : "|-|") +
-                            std::to_string(rounded);
+    const std::string key = "overhead\x1f" + path.string() + '\x1f' + std::to_string(target_h) +
+                            (mirror ? "|m|" : "|-|") + std::to_string(rounded);
     if (const Image* hit = cache_.find(key)) return *hit;
     Image image;
     std::error_code missing;

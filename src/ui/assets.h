@@ -16,7 +16,8 @@ inline constexpr size_t IMG_CACHE_MAX = 96;
 
 // Where the program's artwork may live, most specific first: inside a packaged bundle, beside
 // the executable, in the source tree, then in every folder above the interface code.
-std::vector<std::filesystem::path> asset_dir_candidates(bool packaged, const std::filesystem::path& executable_dir,
+std::vector<std::filesystem::path> asset_dir_candidates(bool packaged,
+                                                        const std::filesystem::path& executable_dir,
                                                         const std::filesystem::path& source_root,
                                                         const std::filesystem::path& interface_dir);
 // The first candidate that exists, else the source tree's assets folder.
@@ -54,8 +55,8 @@ public:
     // The picture scaled to target_h high (aspect kept), mirrored left to right when asked and,
     // with pad_square, centred on a transparent square of side max(width, target_h) + 40.
     // A missing file gives nothing silently; a broken one says so on the console.
-    std::optional<Bitmap> load_image_asset(const std::filesystem::path& path, int target_h = 210, bool mirror = false,
-                                           bool pad_square = true);
+    std::optional<Bitmap> load_image_asset(const std::filesystem::path& path, int target_h = 210,
+                                           bool mirror = false, bool pad_square = true);
     Image get_scaled_club_asset(const std::filesystem::path& path, int target_h = 210, bool mirror = false,
                                 bool pad_square = true);
     // The overhead club artwork at target_h, turned by the face angle (clockwise for a

@@ -10,7 +10,8 @@ namespace twk::ui {
 Bitmap mirrored(const Bitmap& source) {
     Bitmap result(source.width, source.height);
     for (int y = 0; y < source.height; ++y) {
-        for (int x = 0; x < source.width; ++x) result.at(source.width - 1 - x, y) = source.at(x, y);
+        for (int x = 0; x < source.width; ++x)
+            result.at(source.width - 1 - x, y) = source.at(x, y);
     }
     return result;
 }
@@ -44,7 +45,8 @@ std::uint32_t pack(const Channels& c) {
 }
 
 // One pass of separable resampling along rows (horizontal) or columns.
-std::vector<Channels> resample_axis(const std::vector<Channels>& in, int in_w, int in_h, int out_len, bool horizontal) {
+std::vector<Channels> resample_axis(const std::vector<Channels>& in, int in_w, int in_h, int out_len,
+                                    bool horizontal) {
     const int in_len = horizontal ? in_w : in_h;
     const int other = horizontal ? in_h : in_w;
     const double scale = static_cast<double>(in_len) / out_len;
@@ -68,14 +70,17 @@ std::vector<Channels> resample_axis(const std::vector<Channels>& in, int in_w, i
             Channels sum;
             for (int i = first; i <= last; ++i) {
                 const double w = weights[static_cast<size_t>(i - first)] / total;
-                const Channels& c = horizontal ? in[static_cast<size_t>(k) * in_w + i] : in[static_cast<size_t>(i) * in_w + k];
+                const Channels& c = horizontal ? in[static_cast<size_t>(k) * in_w + i]
+                                               : in[static_cast<size_t>(i) * in_w + k];
                 sum.a += c.a * w;
                 sum.r += c.r * w;
                 sum.g += c.g * w;
                 sum.b += c.b * w;
             }
-            if (horizontal) out[static_cast<size_t>(k) * out_len + o] = sum;
-            else out[static_cast<size_t>(o) * in_w + k] = sum;
+            if (horizontal)
+                out[static_cast<size_t>(k) * out_len + o] = sum;
+            else
+                out[static_cast<size_t>(o) * in_w + k] = sum;
         }
     }
     return out;
@@ -100,7 +105,8 @@ Bitmap padded_square(const Bitmap& source, int side) {
     const int left = (side - source.width) / 2;
     const int top = (side - source.height) / 2;
     for (int y = 0; y < source.height; ++y) {
-        for (int x = 0; x < source.width; ++x) result.at(left + x, top + y) = source.at(x, y);
+        for (int x = 0; x < source.width; ++x)
+            result.at(left + x, top + y) = source.at(x, y);
     }
     return result;
 }
@@ -178,7 +184,8 @@ Bitmap cropped(const Bitmap& source, int x1, int y1, int x2, int y2) {
     y2 = std::clamp(y2, y1, source.height);
     Bitmap result(x2 - x1, y2 - y1);
     for (int y = y1; y < y2; ++y) {
-        for (int x = x1; x < x2; ++x) result.at(x - x1, y - y1) = source.at(x, y);
+        for (int x = x1; x < x2; ++x)
+            result.at(x - x1, y - y1) = source.at(x, y);
     }
     return result;
 }

@@ -25,10 +25,18 @@ Bitmap premultiplied(Bitmap source);
 // A copy of the rectangle [x1, x2) x [y1, y2).
 Bitmap cropped(const Bitmap& source, int x1, int y1, int x2, int y2);
 
-inline int alpha_of(std::uint32_t p) { return static_cast<int>(p >> 24); }
-inline int red_of(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-inline int green_of(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-inline int blue_of(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
+inline int alpha_of(std::uint32_t p) {
+    return static_cast<int>(p >> 24);
+}
+inline int red_of(std::uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+inline int green_of(std::uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+inline int blue_of(std::uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
 inline std::uint32_t argb(int a, int r, int g, int b) {
     return (static_cast<std::uint32_t>(a) << 24) | (static_cast<std::uint32_t>(r) << 16) |
            (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);

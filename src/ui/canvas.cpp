@@ -38,15 +38,36 @@ Point anchored_top_left(double x, double y, double width, double height, Anchor 
     double left = x - width / 2;
     double top = y - height / 2;
     switch (anchor) {
-    case Anchor::nw: left = x; top = y; break;
-    case Anchor::n: top = y; break;
-    case Anchor::ne: left = x - width; top = y; break;
-    case Anchor::w: left = x; break;
-    case Anchor::e: left = x - width; break;
-    case Anchor::sw: left = x; top = y - height; break;
-    case Anchor::s: top = y - height; break;
-    case Anchor::se: left = x - width; top = y - height; break;
-    case Anchor::center: break;
+    case Anchor::nw:
+        left = x;
+        top = y;
+        break;
+    case Anchor::n:
+        top = y;
+        break;
+    case Anchor::ne:
+        left = x - width;
+        top = y;
+        break;
+    case Anchor::w:
+        left = x;
+        break;
+    case Anchor::e:
+        left = x - width;
+        break;
+    case Anchor::sw:
+        left = x;
+        top = y - height;
+        break;
+    case Anchor::s:
+        top = y - height;
+        break;
+    case Anchor::se:
+        left = x - width;
+        top = y - height;
+        break;
+    case Anchor::center:
+        break;
     }
     return {left, top};
 }

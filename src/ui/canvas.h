@@ -52,8 +52,8 @@ struct Stroke {
     bool round_cap = false;
     ArrowShape arrow_shape;
 
-    Stroke(std::string color_ = "", double width_ = 1.0, std::vector<double> dash_ = {}, Arrow arrow_ = Arrow::none,
-           bool smooth_ = false, bool round_cap_ = false)
+    Stroke(std::string color_ = "", double width_ = 1.0, std::vector<double> dash_ = {},
+           Arrow arrow_ = Arrow::none, bool smooth_ = false, bool round_cap_ = false)
         : color(std::move(color_)), width(width_), dash(std::move(dash_)), arrow(arrow_), smooth(smooth_),
           round_cap(round_cap_) {}
 };
@@ -67,8 +67,8 @@ struct Shape {
     Stipple stipple = Stipple::none;
     bool smooth = false;
 
-    Shape(std::string fill_ = "", std::string outline_ = "", double width_ = 1.0, std::vector<double> dash_ = {},
-          Stipple stipple_ = Stipple::none, bool smooth_ = false)
+    Shape(std::string fill_ = "", std::string outline_ = "", double width_ = 1.0,
+          std::vector<double> dash_ = {}, Stipple stipple_ = Stipple::none, bool smooth_ = false)
         : fill(std::move(fill_)), outline(std::move(outline_)), width(width_), dash(std::move(dash_)),
           stipple(stipple_), smooth(smooth_) {}
 };
@@ -83,7 +83,8 @@ struct Bitmap {
     bool opaque = false; // every pixel's alpha is 255: painting it is a plain copy
 
     Bitmap() = default;
-    Bitmap(int w, int h, std::uint32_t fill = 0) : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
+    Bitmap(int w, int h, std::uint32_t fill = 0)
+        : width(w), height(h), pixels(static_cast<size_t>(w) * h, fill) {}
     std::uint32_t& at(int x, int y) { return pixels[static_cast<size_t>(y) * width + x]; }
     std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     bool empty() const { return width <= 0 || height <= 0; }
@@ -120,7 +121,9 @@ public:
         draw_line(points, stroke);
     }
     void polygon(std::span<const Point> points, const Shape& shape) { draw_polygon(points, shape); }
-    void oval(double x1, double y1, double x2, double y2, const Shape& shape) { draw_oval(x1, y1, x2, y2, shape); }
+    void oval(double x1, double y1, double x2, double y2, const Shape& shape) {
+        draw_oval(x1, y1, x2, y2, shape);
+    }
     // Angles in degrees, counter-clockwise from three o'clock.
     void arc(double x1, double y1, double x2, double y2, double start_deg, double extent_deg, ArcStyle style,
              const Shape& shape) {
@@ -146,8 +149,8 @@ protected:
     virtual void draw_oval(double x1, double y1, double x2, double y2, const Shape& shape) = 0;
     virtual void draw_arc(double x1, double y1, double x2, double y2, double start_deg, double extent_deg,
                           ArcStyle style, const Shape& shape) = 0;
-    virtual void draw_text(double x, double y, std::string_view text, const Font& font, const std::string& color,
-                           Anchor anchor) = 0;
+    virtual void draw_text(double x, double y, std::string_view text, const Font& font,
+                           const std::string& color, Anchor anchor) = 0;
     virtual void draw_image(double x, double y, const Bitmap& image, Anchor anchor) = 0;
     virtual double measure_text(std::string_view text, const Font& font) = 0;
     // Without font metrics: the usual ascent plus descent of a sans-serif face.

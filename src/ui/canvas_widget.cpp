@@ -33,8 +33,10 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
 }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {
-    if (on_key) on_key(event);
-    else QWidget::keyPressEvent(event);
+    if (on_key)
+        on_key(event);
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QWidget>
-
 #include <functional>
 
 namespace twk::ui {

@@ -18,7 +18,9 @@ void DisplayShots::refresh() {
     shots_ = &shots;
 }
 
-size_t DisplayShots::size() const { return shots_ != nullptr && shots_->is_array() ? shots_->size() : 0; }
+size_t DisplayShots::size() const {
+    return shots_ != nullptr && shots_->is_array() ? shots_->size() : 0;
+}
 
 const Json& DisplayShots::at(size_t index) {
     const Json& stored = (*shots_)[index];

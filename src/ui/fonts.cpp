@@ -2,7 +2,6 @@
 
 #include <QFontDatabase>
 #include <QStringList>
-
 #include <initializer_list>
 
 namespace twk::ui {
@@ -18,16 +17,16 @@ std::string first_installed(std::initializer_list<const char*> preferred, const 
 } // namespace
 
 const std::string& ui_font() {
-    static const std::string family = first_installed(
-        {"Inter", "Noto Sans", "DejaVu Sans", "Liberation Sans", "Cantarell", "Segoe UI", "Helvetica Neue", "Arial"},
-        "Helvetica");
+    static const std::string family = first_installed({"Inter", "Noto Sans", "DejaVu Sans", "Liberation Sans",
+                                                       "Cantarell", "Segoe UI", "Helvetica Neue", "Arial"},
+                                                      "Helvetica");
     return family;
 }
 
 const std::string& display_font() {
     static const std::string family =
-        first_installed({"Avenir Next", "Inter", "SF Pro Text", "SF Pro Display", "Segoe UI Variable Text", "Segoe UI",
-                         "Helvetica Neue", "Arial"},
+        first_installed({"Avenir Next", "Inter", "SF Pro Text", "SF Pro Display", "Segoe UI Variable Text",
+                         "Segoe UI", "Helvetica Neue", "Arial"},
                         ui_font());
     return family;
 }

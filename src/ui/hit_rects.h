@@ -16,11 +16,12 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-inline bool is_hit(const std::optional<Rect>& rect, double x, double y) { return rect && rect->contains(x, y); }
+inline bool is_hit(const std::optional<Rect>& rect, double x, double y) {
+    return rect && rect->contains(x, y);
+}
 
 // A rectangle of a list of clickable items, with what the click means.
-template <class Payload>
-struct HitItem {
+template <class Payload> struct HitItem {
     Rect rect;
     Payload payload;
 };
@@ -44,14 +45,14 @@ inline constexpr int SESSION_MENU_NOTES = -4;
 // Everything clickable the last redraw drew. Rebuilt from nothing on every redraw, so a click
 // can only ever land on what is on the screen.
 struct HitRects {
-    std::map<int, Rect> design_mode_rects;        // rail: view mode to its item
-    std::vector<HitItem<int>> mode_pill_rects;    // the same, as a list menus can anchor to
+    std::map<int, Rect> design_mode_rects;     // rail: view mode to its item
+    std::vector<HitItem<int>> mode_pill_rects; // the same, as a list menus can anchor to
     std::optional<Rect> design_club_btn_rect;
     std::optional<Rect> design_dexterity_btn_rect;
     std::optional<Rect> design_tools_btn_rect;
     std::optional<Rect> design_fullscreen_btn_rect;
     std::optional<Rect> design_sidebar_toggle_rect;
-    std::vector<HitItem<size_t>> design_shot_card_rects;   // payload: index in the active session
+    std::vector<HitItem<size_t>> design_shot_card_rects; // payload: index in the active session
     std::vector<HitItem<size_t>> design_shot_delete_rects;
     std::vector<HitItem<std::string>> design_dispersion_tab_rects;
 

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QImageReader>
-
 #include <stdexcept>
 
 namespace twk::ui {
@@ -13,8 +12,8 @@ Bitmap read_image_file(const std::filesystem::path& path) {
     QImageReader reader(QString::fromStdString(path.string()));
     QImage image = reader.read();
     if (image.isNull()) {
-        throw std::runtime_error("cannot identify image file '" + path.string() + "': " +
-                                 reader.errorString().toStdString());
+        throw std::runtime_error("cannot identify image file '" + path.string() +
+                                 "': " + reader.errorString().toStdString());
     }
     return from_qimage(image);
 }

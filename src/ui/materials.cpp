@@ -21,13 +21,16 @@ Rgb rgb(std::uint32_t hex) {
             static_cast<float>(hex & 0xFF)};
 }
 
-Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb mix(Rgb a, Rgb b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 // A small deterministic generator: the texture must come out the same on every machine.
 class Random {
 public:
     explicit Random(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 0x632BE59BD9B4E019ull) {
-        for (int i = 0; i < 4; ++i) next();
+        for (int i = 0; i < 4; ++i)
+            next();
     }
     std::uint32_t next() {
         state_ += 0x9E3779B97F4A7C15ull;
@@ -52,7 +55,8 @@ public:
     // grain is far below what 8 bits of colour can show anyway, and it is a million draws.
     float quick_normal() {
         const std::uint32_t bits = next();
-        const int sum = static_cast<int>((bits & 0xFF) + (bits >> 8 & 0xFF) + (bits >> 16 & 0xFF) + (bits >> 24));
+        const int sum =
+            static_cast<int>((bits & 0xFF) + (bits >> 8 & 0xFF) + (bits >> 16 & 0xFF) + (bits >> 24));
         return (static_cast<float>(sum) + 2.0f - 512.0f) / 256.0f * 1.7320508f;
     }
 
@@ -116,10 +120,12 @@ void box_pass(std::vector<float>& values, int width, int height, int radius, boo
     const float scale = 1.0f / static_cast<float>(2 * radius + 1);
     for (int l = 0; l < lines; ++l) {
         float* start = along_rows ? &values[static_cast<size_t>(l) * width] : &values[static_cast<size_t>(l)];
-        for (int i = 0; i < length; ++i) line[static_cast<size_t>(i)] = start[i * step];
+        for (int i = 0; i < length; ++i)
+            line[static_cast<size_t>(i)] = start[i * step];
         auto at = [&](int i) { return line[static_cast<size_t>(std::clamp(i, 0, length - 1))]; };
         float sum = 0;
-        for (int i = -radius; i <= radius; ++i) sum += at(i);
+        for (int i = -radius; i <= radius; ++i)
+            sum += at(i);
         for (int i = 0; i < length; ++i) {
             start[i * step] = sum * scale;
             sum += at(i + radius + 1) - at(i - radius);
@@ -129,7 +135,8 @@ void box_pass(std::vector<float>& values, int width, int height, int radius, boo
 
 // Three box passes each way come close to a Gaussian of that deviation.
 void gaussian_blur(std::vector<float>& values, int width, int height, double sigma) {
-    const int radius = std::max(1, static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    const int radius =
+        std::max(1, static_cast<int>(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
     for (int pass = 0; pass < 3; ++pass) {
         box_pass(values, width, height, radius, true);
         box_pass(values, width, height, radius, false);
@@ -193,7 +200,8 @@ Bitmap material_surface(int width, int height, const Material& material) {
         float t = height > 1 ? static_cast<float>(y / 4 * 4) / static_cast<float>(height - 1) : 0.0f;
         t = std::min(1.0f, t);
         const Rgb row = mix(top, bottom, t * t * (3 - 2 * t));
-        for (int x = 0; x < width; ++x) pixels[static_cast<size_t>(y) * width + x] = mix(row, columns[x], 0.28f);
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * width + x] = mix(row, columns[x], 0.28f);
     }
 
     // Mottle: coarse noise enlarged and softened into large faint clouds.
@@ -201,7 +209,8 @@ Bitmap material_surface(int width, int height, const Material& material) {
         Random random(static_cast<std::uint64_t>(material.seed) * 7919u + 1u);
         const int gw = std::max(12, width / 42), gh = std::max(10, height / 42);
         std::vector<float> grid(static_cast<size_t>(gw) * gh);
-        for (float& v : grid) v = std::clamp(128.0f + 58.0f * random.normal(), 0.0f, 255.0f);
+        for (float& v : grid)
+            v = std::clamp(128.0f + 58.0f * random.normal(), 0.0f, 255.0f);
         // The clouds hold nothing finer than the grid's 42-pixel cells, so they are enlarged and
         // softened at a quarter of the size and spread over the full size by interpolation.
         const int qw = std::max(1, (width + 3) / 4), qh = std::max(1, (height + 3) / 4);
@@ -232,7 +241,8 @@ Bitmap material_surface(int width, int height, const Material& material) {
     // strands.
     {
         Random random(static_cast<std::uint64_t>(material.seed) + 17ull * width + 31ull * height);
-        FibreLayer layer{width, height, std::vector<std::uint8_t>(count, 0), std::vector<std::uint8_t>(count, 0)};
+        FibreLayer layer{width, height, std::vector<std::uint8_t>(count, 0),
+                         std::vector<std::uint8_t>(count, 0)};
         const std::array<Rgb, 3> colours = {Rgb{43, 67, 89}, Rgb{0, 3, 7}, Rgb{29, 48, 67}};
         const std::array<int, 7> rises = {-2, -1, 0, 0, 0, 1, 2};
         const int strokes = std::max(90, (width + height) / 9);
@@ -275,7 +285,8 @@ Bitmap material_surface(int width, int height, const Material& material) {
     return image;
 }
 
-Image SurfaceCache::get(std::string_view name, int width, int height, const std::function<Bitmap(int, int)>& build) {
+Image SurfaceCache::get(std::string_view name, int width, int height,
+                        const std::function<Bitmap(int, int)>& build) {
     auto found = entries_.find(name);
     if (found == entries_.end()) found = entries_.emplace(std::string(name), Entry{}).first;
     Entry& entry = found->second;

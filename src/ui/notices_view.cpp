@@ -24,7 +24,8 @@ void draw_storage_banner(Canvas& canvas, const UiState& ui) {
     const int w = canvas.width();
     const int h = canvas.height();
     canvas.rectangle(0, h - 32, w, h, theme::color("ACCENT_DEEP"));
-    canvas.text(12, h - 16, *ui.persistence_error, Font{ui_font(), 10}, theme::color("ACCENT_TEXT"), Anchor::w);
+    canvas.text(12, h - 16, *ui.persistence_error, Font{ui_font(), 10}, theme::color("ACCENT_TEXT"),
+                Anchor::w);
 }
 
 } // namespace twk::ui

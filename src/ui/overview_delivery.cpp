@@ -42,7 +42,8 @@ ShotRefs all_shots(Shell& shell) {
     for (size_t i = 0; i < sessions.size(); ++i) {
         const Json* list = find_member(sessions[i], "shots");
         if (list == nullptr || !list->is_array()) continue;
-        for (const Json& shot : *list) shots.push_back(&shot);
+        for (const Json& shot : *list)
+            shots.push_back(&shot);
     }
     if (shots.empty()) shots = shot_refs(shell.model().store.session_shots());
     return shots;
@@ -71,13 +72,13 @@ void read_contacts(Shell& shell, const Json& current, ContactMemo& memo) {
 
 } // namespace
 
-std::optional<StrikeEstimate> draw_contact_face(Canvas& canvas, Shell& shell, double cx, double cy, double size,
-                                                double left_limit, double right_limit, bool register_face,
-                                                double* face_bottom) {
+std::optional<StrikeEstimate> draw_contact_face(Canvas& canvas, Shell& shell, double cx, double cy,
+                                                double size, double left_limit, double right_limit,
+                                                bool register_face, double* face_bottom) {
     const bool left_handed = shell.model().equipment.is_left_handed;
     ImageAssets& images = shell.images();
-    const Image artwork =
-        images.get_scaled_club_asset(images.path_of("iron_face.png"), static_cast<int>(size), left_handed, false);
+    const Image artwork = images.get_scaled_club_asset(images.path_of("iron_face.png"),
+                                                       static_cast<int>(size), left_handed, false);
     const double width = artwork ? artwork->width : size * FACE_ASPECT;
     cx = std::max(cx, left_limit + width / 2);
     cx = std::min(cx, right_limit - width / 2);
@@ -94,8 +95,8 @@ std::optional<StrikeEstimate> draw_contact_face(Canvas& canvas, Shell& shell, do
     const FaceGeometry geometry{cx, cy, size, left_handed};
     if (register_face) {
         shell.hits().contact_face_geometry = geometry;
-        shell.hits().contact_face_rect =
-            Rect{cx - width / 2, top + FACE_OPAQUE_TOP * size, cx + width / 2, top + FACE_OPAQUE_BOTTOM * size};
+        shell.hits().contact_face_rect = Rect{cx - width / 2, top + FACE_OPAQUE_TOP * size, cx + width / 2,
+                                              top + FACE_OPAQUE_BOTTOM * size};
     }
 
     const Json* current = shell.shots().current();
@@ -151,7 +152,7 @@ bool handle_face_click(Shell& shell, double x, double y) {
     }
     if (!hits.contact_face_rect->contains(x, y)) return false;
     const auto mm = hits.contact_face_geometry->px_to_mm(x, y);
-    if (!mm) return true; // off the playable face
+    if (!mm) return true;                                               // off the playable face
     if (contact_location(*current).source() == "reported") return true; // the device knows better
     if (mark_contact(store.edit_shot(static_cast<size_t>(selected)), mm->first, mm->second)) {
         store.save_session_to_file();
@@ -172,8 +173,8 @@ void draw_club_delivery(PageState& page, const Box& part) {
     const double size = std::max(84.0, std::min({120.0, 0.42 * part.height(), 0.32 * col_w}));
     const double face_w = size * FACE_ASPECT;
     double face_bottom = top + 20 + size;
-    const std::optional<StrikeEstimate> guess =
-        draw_contact_face(canvas, shell, x1 - face_w / 2, top + 20 + size / 2, size, x0, x1, true, &face_bottom);
+    const std::optional<StrikeEstimate> guess = draw_contact_face(
+        canvas, shell, x1 - face_w / 2, top + 20 + size / 2, size, x0, x1, true, &face_bottom);
 
     const Font strike_font = page.font(11, true);
     canvas.text(x0, top + 43, "Strike", strike_font, theme::color("TEXT_2"), Anchor::nw);
@@ -187,8 +188,8 @@ void draw_club_delivery(PageState& page, const Box& part) {
         headline = contact.headline();
         detail = contact.detail();
     }
-    const double headline_bottom = page.wrapped(x0, top + 43 + 24, headline, page.font(14, true), color::TITLE_TEXT,
-                                                std::max(110.0, col_w - face_w - 12));
+    const double headline_bottom = page.wrapped(x0, top + 43 + 24, headline, page.font(14, true),
+                                                color::TITLE_TEXT, std::max(110.0, col_w - face_w - 12));
     const double detail_y = std::max(headline_bottom + 4, face_bottom + 6);
     double last = page.wrapped(x0, detail_y, detail, page.font(10), theme::color("TEXT_3"), col_w);
 
@@ -196,8 +197,9 @@ void draw_club_delivery(PageState& page, const Box& part) {
         const Font link_font = page.font(9);
         const double link_y = last + 2;
         canvas.text(x0, link_y, "clear mark", link_font, color::TEAL_TEXT, Anchor::nw);
-        shell.hits().contact_clear_rect = Rect{x0 - 4, link_y - 2, x0 + page.width("clear mark", link_font) + 4,
-                                               link_y + page.line_height(link_font) + 2};
+        shell.hits().contact_clear_rect =
+            Rect{x0 - 4, link_y - 2, x0 + page.width("clear mark", link_font) + 4,
+                 link_y + page.line_height(link_font) + 2};
         last = link_y + page.line_height(link_font);
     }
 
@@ -262,7 +264,8 @@ void draw_path_and_face(PageState& page, const Box& part) {
     const Font takeaway_font = page.font(9, true);
     const double target_label_bottom = cy - length - 22;
     const double target_label_top = target_label_bottom - page.line_height(target_font);
-    const bool meets_target = target_label_bottom > yt + 25 && target_label_top < yt + 25 + page.line_height(takeaway_font);
+    const bool meets_target =
+        target_label_bottom > yt + 25 && target_label_top < yt + 25 + page.line_height(takeaway_font);
     const double takeaway_room = meets_target ? cx - page.width("TARGET", target_font) / 2 - 8 - x0 : col_w;
     // Too long for its room, the takeaway takes two lines, broken after the path rather than
     // inside a phrase, and starts a little higher so the table keeps its distance.

@@ -12,8 +12,12 @@ namespace twk::ui::overview {
 
 namespace {
 
-double finite_or_zero(std::optional<double> value) { return value && std::isfinite(*value) ? *value : 0.0; }
-double finite_or_zero(double value) { return std::isfinite(value) ? value : 0.0; }
+double finite_or_zero(std::optional<double> value) {
+    return value && std::isfinite(*value) ? *value : 0.0;
+}
+double finite_or_zero(double value) {
+    return std::isfinite(value) ? value : 0.0;
+}
 
 // Texts of a member that is a plain value: what the older program compared clubs by.
 std::string member_text(const Json& shot, std::string_view key) {
@@ -32,8 +36,12 @@ bool is_excluded(const Json& shot) {
 
 } // namespace
 
-double ShotNumbers::start_line() const { return std::tan(hlaunch * std::numbers::pi / 180.0) * carry; }
-double ShotNumbers::curve() const { return offline - start_line(); }
+double ShotNumbers::start_line() const {
+    return std::tan(hlaunch * std::numbers::pi / 180.0) * carry;
+}
+double ShotNumbers::curve() const {
+    return offline - start_line();
+}
 
 ShotNumbers shot_numbers(const Json& shot) {
     ShotNumbers n;
@@ -89,9 +97,12 @@ Bucket shape_bucket(double curve) {
 
 const char* bucket_name(Bucket bucket) {
     switch (bucket) {
-    case Bucket::draw: return "Draw";
-    case Bucket::fade: return "Fade";
-    case Bucket::straight: break;
+    case Bucket::draw:
+        return "Draw";
+    case Bucket::fade:
+        return "Fade";
+    case Bucket::straight:
+        break;
     }
     return "Straight";
 }
@@ -104,23 +115,34 @@ std::string direction_text(double curve) {
 
 std::string movement_text(double curve) {
     std::string text = fixed(std::abs(curve), 1) + " yds";
-    if (curve > 0.12) text += " R";
-    else if (curve < -0.12) text += " L";
+    if (curve > 0.12)
+        text += " R";
+    else if (curve < -0.12)
+        text += " L";
     return text;
 }
 
 std::string delivery_takeaway(const ShotValues& values) {
-    if (!values.club_path_known && !values.face_to_path_known) return "Club delivery not reported by this source";
+    if (!values.club_path_known && !values.face_to_path_known)
+        return "Club delivery not reported by this source";
     std::string path;
-    if (!values.club_path_known) path = "Path not reported";
-    else if (values.club_path > 0.7) path = "In-to-out delivery";
-    else if (values.club_path < -0.7) path = "Out-to-in delivery";
-    else path = "Neutral path";
+    if (!values.club_path_known)
+        path = "Path not reported";
+    else if (values.club_path > 0.7)
+        path = "In-to-out delivery";
+    else if (values.club_path < -0.7)
+        path = "Out-to-in delivery";
+    else
+        path = "Neutral path";
     std::string face;
-    if (!values.face_to_path_known) face = "face not reported";
-    else if (std::abs(values.face_to_path) <= 0.6) face = "face nearly square to path";
-    else if (values.face_to_path > 0) face = "face open to path";
-    else face = "face closed to path";
+    if (!values.face_to_path_known)
+        face = "face not reported";
+    else if (std::abs(values.face_to_path) <= 0.6)
+        face = "face nearly square to path";
+    else if (values.face_to_path > 0)
+        face = "face open to path";
+    else
+        face = "face closed to path";
     return path + " \u00b7 " + face;
 }
 
@@ -134,7 +156,9 @@ std::string face_text(double angle, bool known) {
     return fixed(std::abs(angle), 1) + "\u00b0 " + (angle >= 0 ? "open" : "closed");
 }
 
-std::string axis_text(double axis) { return fixed(std::abs(axis), 1) + "\u00b0 " + (axis > 0 ? "R" : "L"); }
+std::string axis_text(double axis) {
+    return fixed(std::abs(axis), 1) + "\u00b0 " + (axis > 0 ? "R" : "L");
+}
 
 std::string page_club(const Json* current_shot, const std::string& current_club) {
     if (current_shot != nullptr && current_shot->is_object()) {
@@ -167,7 +191,8 @@ void collect_club_shots(DisplayShots& shots, const Json& stored_shots, const std
 double mean_of(const std::vector<double>& values) {
     if (values.empty()) return 0.0;
     double sum = 0.0;
-    for (double v : values) sum += v;
+    for (double v : values)
+        sum += v;
     return sum / static_cast<double>(values.size());
 }
 
@@ -175,11 +200,14 @@ double deviation_of(const std::vector<double>& values) {
     if (values.size() < 2) return 0.0;
     const double mean = mean_of(values);
     double sum = 0.0;
-    for (double v : values) sum += (v - mean) * (v - mean);
+    for (double v : values)
+        sum += (v - mean) * (v - mean);
     return std::sqrt(sum / static_cast<double>(values.size()));
 }
 
-double confidence_k() { return std::sqrt(-2.0 * std::log(1.0 - 0.9)); }
+double confidence_k() {
+    return std::sqrt(-2.0 * std::log(1.0 - 0.9));
+}
 
 Dispersion dispersion_of(const std::vector<double>& carries, const std::vector<double>& offlines) {
     Dispersion d;
@@ -200,16 +228,20 @@ Dispersion dispersion_of(const std::vector<double>& carries, const std::vector<d
     d.cmin = raw_min - pad;
     d.cmax = raw_max + pad;
     double widest = 0.0;
-    for (double off : offlines) widest = std::max(widest, std::abs(off));
+    for (double off : offlines)
+        widest = std::max(widest, std::abs(off));
     d.omax = 1.05 * std::max({5.0, widest, std::abs(d.mean_offline) + d.lateral_half});
     return d;
 }
 
 int ShapeMix::count(Bucket bucket) const {
     switch (bucket) {
-    case Bucket::draw: return draw;
-    case Bucket::fade: return fade;
-    case Bucket::straight: break;
+    case Bucket::draw:
+        return draw;
+    case Bucket::fade:
+        return fade;
+    case Bucket::straight:
+        break;
     }
     return straight;
 }

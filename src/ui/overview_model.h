@@ -83,11 +83,11 @@ double deviation_of(const std::vector<double>& values);
 struct Dispersion {
     double mean_carry = 0.0;
     double mean_offline = 0.0;
-    double carry_half = 0.0;   // half-axes of the 90 % ellipse
+    double carry_half = 0.0; // half-axes of the 90 % ellipse
     double lateral_half = 0.0;
-    double cmin = 0.0;         // carry scale
+    double cmin = 0.0; // carry scale
     double cmax = 0.0;
-    double omax = 0.0;         // lateral scale, either side of the target
+    double omax = 0.0; // lateral scale, either side of the target
 };
 // The radius of a 90 % region of a two-dimensional normal distribution, in deviations.
 double confidence_k();

@@ -65,29 +65,35 @@ Layout page_layout(double offset_x, double avail_w, double h, int top_bar_h) {
     return l;
 }
 
-double plot_value(double value) { return std::clamp(value, -1e6, 1e6); }
+double plot_value(double value) {
+    return std::clamp(value, -1e6, 1e6);
+}
 
 ShotsKey shots_key(Shell& shell) {
     const ShellModel& model = shell.model();
     return ShotsKey{model.store.sessions().revision(), model.store.active_session_index(),
-                    model.store.selected_shot_index(),   model.aim.aim_offset_deg(),
-                    model.equipment.is_left_handed,      model.equipment.current_club};
+                    model.store.selected_shot_index(), model.aim.aim_offset_deg(),
+                    model.equipment.is_left_handed,    model.equipment.current_club};
 }
 
-Font PageState::font(double size, bool bold) const { return Font{display_font(), size, bold}; }
+Font PageState::font(double size, bool bold) const {
+    return Font{display_font(), size, bold};
+}
 
 double PageState::width(std::string_view text, const Font& font) const {
     return shell.text_width(canvas, text, font);
 }
 
-double PageState::line_height(const Font& font) const { return canvas.line_height(font); }
+double PageState::line_height(const Font& font) const {
+    return canvas.line_height(font);
+}
 
 std::string PageState::fit(std::string_view text, const Font& font, double max_width) const {
     return shell.text().fit(canvas, text, font, max_width);
 }
 
-double PageState::wrapped(double x, double y, std::string_view text, const Font& font, const std::string& colour,
-                          double max_width, size_t max_lines) const {
+double PageState::wrapped(double x, double y, std::string_view text, const Font& font,
+                          const std::string& colour, double max_width, size_t max_lines) const {
     std::vector<std::string> lines = shell.text().wrap(canvas, text, font, max_width);
     if (lines.size() > max_lines) {
         lines.resize(max_lines);
@@ -118,7 +124,8 @@ struct OverviewMemo {
 double fitting_size(PageState& page, const std::string& value, double size, const std::string& unit,
                     const Font& unit_font, double room) {
     const double unit_w = unit.empty() ? 0.0 : 7 + page.width(unit, unit_font);
-    while (size > 14 && page.width(value, page.font(size, true)) + unit_w > room) size -= 1;
+    while (size > 14 && page.width(value, page.font(size, true)) + unit_w > room)
+        size -= 1;
     return size;
 }
 
@@ -134,14 +141,16 @@ void draw_paired_metric(PageState& page, double x, double column_end, double y, 
     Canvas& canvas = page.canvas;
     const double room = column_end - 12 - x;
     const Font label_font = page.font(11, true);
-    canvas.text(x, y, page.fit(primary.label, label_font, room), label_font, theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(x, y, page.fit(primary.label, label_font, room), label_font, theme::color("TEXT_2"),
+                Anchor::nw);
     const Font unit_font = page.font(11, true);
-    const Font value_font = page.font(fitting_size(page, primary.value, 29, primary.unit, unit_font, room), true);
+    const Font value_font =
+        page.font(fitting_size(page, primary.value, 29, primary.unit, unit_font, room), true);
     const std::string value = page.fit(primary.value, value_font, room);
     canvas.text(x, y + 29, value, value_font, theme::color("TEXT"), Anchor::nw);
     if (!primary.unit.empty()) {
-        canvas.text(x + page.width(value, value_font) + 7, y + 49, primary.unit, unit_font, theme::color("TEXT_2"),
-                    Anchor::nw);
+        canvas.text(x + page.width(value, value_font) + 7, y + 49, primary.unit, unit_font,
+                    theme::color("TEXT_2"), Anchor::nw);
     }
     canvas.line(x, y + 77, column_end - 12, y + 77, color::METRIC_LINE);
 
@@ -162,14 +171,16 @@ void draw_single_metric(PageState& page, double x, double column_end, double y, 
     Canvas& canvas = page.canvas;
     const double room = column_end - 12 - x;
     const Font label_font = page.font(11, true);
-    canvas.text(x, y, page.fit(metric.label, label_font, room), label_font, theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(x, y, page.fit(metric.label, label_font, room), label_font, theme::color("TEXT_2"),
+                Anchor::nw);
     const Font unit_font = page.font(11, true);
-    const Font value_font = page.font(fitting_size(page, metric.value, 28, metric.unit, unit_font, room), true);
+    const Font value_font =
+        page.font(fitting_size(page, metric.value, 28, metric.unit, unit_font, room), true);
     const std::string value = page.fit(metric.value, value_font, room);
     canvas.text(x, y + 33, value, value_font, theme::color("TEXT"), Anchor::nw);
     if (!metric.unit.empty()) {
-        canvas.text(x + page.width(value, value_font) + 7, y + 52, metric.unit, unit_font, theme::color("TEXT_2"),
-                    Anchor::nw);
+        canvas.text(x + page.width(value, value_font) + 7, y + 52, metric.unit, unit_font,
+                    theme::color("TEXT_2"), Anchor::nw);
     }
 }
 
@@ -180,7 +191,8 @@ void draw_compact_metric(PageState& page, double x, double column_end, double y,
     Canvas& canvas = page.canvas;
     const double room = column_end - 12 - x;
     const Font label_font = page.font(10, true);
-    canvas.text(x, y, page.fit(primary.label, label_font, room), label_font, theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(x, y, page.fit(primary.label, label_font, room), label_font, theme::color("TEXT_2"),
+                Anchor::nw);
     const Font unit_font = page.font(10, true);
     const double size = fitting_size(page, primary.value, 22, primary.unit, unit_font, room);
     const Font value_font = page.font(size, true);
@@ -189,8 +201,8 @@ void draw_compact_metric(PageState& page, double x, double column_end, double y,
     if (!primary.unit.empty()) {
         // Ascents grow about 1.2 pixels per point: this puts the unit on the value's baseline,
         // a touch above it as in the wide ribbon.
-        canvas.text(x + page.width(value, value_font) + 7, y + 15 + 1.1 * (size - 10), primary.unit, unit_font,
-                    theme::color("TEXT_2"), Anchor::nw);
+        canvas.text(x + page.width(value, value_font) + 7, y + 15 + 1.1 * (size - 10), primary.unit,
+                    unit_font, theme::color("TEXT_2"), Anchor::nw);
     }
     if (!secondary) return;
     const Font small = page.font(9);
@@ -234,7 +246,8 @@ void draw_ribbon(PageState& page, const Layout& layout) {
                 color::TEAL_TEXT, Anchor::nw);
     const std::string shape = page.values.shot_name.empty() ? "Straight" : page.values.shot_name;
     double size = 28;
-    while (size > 14 && page.width(shape, page.font(size, true)) > identity_w - 40) size -= 1;
+    while (size > 14 && page.width(shape, page.font(size, true)) > identity_w - 40)
+        size -= 1;
     const Font shape_font = page.font(size, true);
     canvas.text(ix, y0 + 58, page.fit(shape, shape_font, identity_w - 40), shape_font, color::TITLE_TEXT,
                 Anchor::nw);
@@ -276,8 +289,10 @@ void draw_ribbon(PageState& page, const Layout& layout) {
     for (size_t i = 0; i < metrics.size(); ++i) {
         const double cx = mx0 + static_cast<double>(i) * step + 16;
         const double end = mx0 + static_cast<double>(i + 1) * step;
-        if (metrics[i].second) draw_paired_metric(page, cx, end, y0 + 22, metrics[i].first, *metrics[i].second);
-        else draw_single_metric(page, cx, end, y0 + 22, metrics[i].first);
+        if (metrics[i].second)
+            draw_paired_metric(page, cx, end, y0 + 22, metrics[i].first, *metrics[i].second);
+        else
+            draw_single_metric(page, cx, end, y0 + 22, metrics[i].first);
     }
 }
 
@@ -335,7 +350,8 @@ void draw_dispersion(PageState& page, const Box& col) {
     Canvas& canvas = page.canvas;
     canvas.text(col.x0, col.y0, "Dispersion", page.font(15, true), color::TITLE_TEXT, Anchor::nw);
     const Font subtitle_font = page.font(10);
-    canvas.text(col.x0, col.y0 + 27, page.fit(page.club + " \u00b7 carry landing pattern", subtitle_font, col.width()),
+    canvas.text(col.x0, col.y0 + 27,
+                page.fit(page.club + " \u00b7 carry landing pattern", subtitle_font, col.width()),
                 subtitle_font, theme::color("TEXT_3"), Anchor::nw);
 
     // Reused between redraws: a long session must not cost an allocation per shot.
@@ -356,7 +372,9 @@ void draw_dispersion(PageState& page, const Box& col) {
     const double pw = right - left, ph = bottom - top;
     const Dispersion d = dispersion_of(carries, offlines);
     auto x_of = [&](double off) { return left + (off + d.omax) / (2 * d.omax) * pw; };
-    auto y_of = [&](double carry) { return bottom - (carry - d.cmin) / std::max(0.01, d.cmax - d.cmin) * ph; };
+    auto y_of = [&](double carry) {
+        return bottom - (carry - d.cmin) / std::max(0.01, d.cmax - d.cmin) * ph;
+    };
 
     const Font guide_font = page.font(10, true);
     for (double share : {0.34, 0.67}) {
@@ -432,9 +450,10 @@ void draw_shot_shape(PageState& page, const Box& col) {
                     Anchor::w);
     } else {
         // A narrow column puts the direction on a line of its own under the shape.
-        canvas.text(x0, y0 + 47, page.fit(shape, shape_font, col.width()), shape_font, color::SHAPE_TEXT, Anchor::w);
-        canvas.text(x0, y0 + 72, page.fit(direction_text(movement), direction_font, col.width()), direction_font,
-                    color::GOLD, Anchor::w);
+        canvas.text(x0, y0 + 47, page.fit(shape, shape_font, col.width()), shape_font, color::SHAPE_TEXT,
+                    Anchor::w);
+        canvas.text(x0, y0 + 72, page.fit(direction_text(movement), direction_font, col.width()),
+                    direction_font, color::GOLD, Anchor::w);
     }
 
     canvas.text(x0, y0 + 95, "Movement", page.font(11, true), theme::color("TEXT_2"), Anchor::nw);
@@ -472,7 +491,8 @@ void draw_shot_shape(PageState& page, const Box& col) {
     const std::string start_text = page.fit(side_text(start) + " yds", value_font, half_column);
     const std::string finish_text = page.fit(side_text(offline) + " yds", value_font, half_column);
     const double half_start = std::max(page.width(start_text, value_font), page.width("START", tag_font)) / 2;
-    const double half_finish = std::max(page.width(finish_text, value_font), page.width("FINISH", tag_font)) / 2;
+    const double half_finish =
+        std::max(page.width(finish_text, value_font), page.width("FINISH", tag_font)) / 2;
     const auto [start_label, finish_label] =
         label_positions(sx, ex, ax0, ax1, x0, x1, half_start, half_finish);
     canvas.text(start_label, ay + 28, "START", tag_font, theme::color("TEXT_3"), Anchor::n);
@@ -485,9 +505,15 @@ void draw_shot_shape(PageState& page, const Box& col) {
     for (const ClubShot& shot : page.club_shots) {
         if (shot.numbers.carry <= 0) continue;
         switch (shape_bucket(shot.numbers.curve())) {
-        case Bucket::draw: ++mix.draw; break;
-        case Bucket::straight: ++mix.straight; break;
-        case Bucket::fade: ++mix.fade; break;
+        case Bucket::draw:
+            ++mix.draw;
+            break;
+        case Bucket::straight:
+            ++mix.straight;
+            break;
+        case Bucket::fade:
+            ++mix.fade;
+            break;
         }
     }
     if (mix.total() == 0) return;
@@ -499,8 +525,8 @@ void draw_shot_shape(PageState& page, const Box& col) {
         Bucket bucket;
         const char* colour;
     };
-    const Segment segments[] = {{Bucket::draw, color::TEAL_LINE}, {Bucket::straight, color::STRAIGHT},
-                                {Bucket::fade, color::GOLD}};
+    const Segment segments[] = {
+        {Bucket::draw, color::TEAL_LINE}, {Bucket::straight, color::STRAIGHT}, {Bucket::fade, color::GOLD}};
     const double bar_y0 = my + 28, bar_y1 = bar_y0 + 10, radius = 5;
     std::vector<const Segment*> shown;
     for (const Segment& segment : segments) {
@@ -537,8 +563,8 @@ void draw_shot_shape(PageState& page, const Box& col) {
         const double lx = x0 + (i % per_row) * entry_w;
         const double ly = my + 52 + (i / per_row) * 16;
         canvas.oval(lx, ly, lx + 7, ly + 7, Shape(segments[i].colour, "", 0));
-        canvas.text(lx + 12, ly + 3.5, page.fit(labels[i], legend_font, std::min(entry_w, x1 - lx) - 12), legend_font,
-                    theme::color("TEXT_2"), Anchor::w);
+        canvas.text(lx + 12, ly + 3.5, page.fit(labels[i], legend_font, std::min(entry_w, x1 - lx) - 12),
+                    legend_font, theme::color("TEXT_2"), Anchor::w);
     }
 }
 
@@ -549,9 +575,10 @@ void draw_overview_viewport(PageContext& page) {
     // rebuilt empty by every redraw.
     Shell& shell = page.shell;
     const Layout layout = page_layout(page.offset_x, page.avail_w, page.h, page.top_bar_h);
-    const Image background = shell.surfaces().get(
-        "overview.page", std::max(1, static_cast<int>(page.avail_w)), std::max(1, static_cast<int>(page.h - 52)),
-        [](int w, int h) { return material_surface(w, h, PAGE_MATERIAL); });
+    const Image background =
+        shell.surfaces().get("overview.page", std::max(1, static_cast<int>(page.avail_w)),
+                             std::max(1, static_cast<int>(page.h - 52)),
+                             [](int w, int h) { return material_surface(w, h, PAGE_MATERIAL); });
     page.canvas.image(page.offset_x, 52, background, Anchor::nw);
 
     const Json* current = shell.shots().current();
@@ -569,17 +596,17 @@ void draw_overview_viewport(PageContext& page) {
         collect_club_shots(shell.shots(), stored, memo.club, selected, now, memo.club_shots);
         // A club whose every shot sat on a limit of the device's impact model has no club speed
         // or smash worth averaging.
-        memo.all_clamped = !memo.club_shots.empty() &&
-                           std::all_of(memo.club_shots.begin(), memo.club_shots.end(), [&](const ClubShot& shot) {
-                               return smash_confidence_of(stored[shot.index]).clamped;
-                           });
+        memo.all_clamped =
+            !memo.club_shots.empty() &&
+            std::all_of(memo.club_shots.begin(), memo.club_shots.end(), [&](const ClubShot& shot) {
+                return smash_confidence_of(stored[shot.index]).clamped;
+            });
         memo.key = key;
         memo.valid = true;
     }
 
-    PageState state{page.canvas, shell,      page.values, page.smash_clamped,  left_handed,
-                    *current,    selected,   memo.club,   now,                 memo.club_shots,
-                    memo.all_clamped};
+    PageState state{page.canvas, shell,     page.values, page.smash_clamped, left_handed,     *current,
+                    selected,    memo.club, now,         memo.club_shots,    memo.all_clamped};
     draw_ribbon(state, layout);
     const double line_y0 = layout.main_y0 + 4, line_y1 = layout.main_y1 - 4;
     const double gap_1 = layout.dispersion.x1 + layout.gap / 2, gap_2 = layout.shape.x1 + layout.gap / 2;
@@ -588,7 +615,8 @@ void draw_overview_viewport(PageContext& page) {
     draw_dispersion(state, layout.dispersion);
     draw_shot_shape(state, layout.shape);
     draw_club_delivery(state, layout.club_delivery);
-    page.canvas.line(layout.delivery.x0, layout.split + 4, layout.delivery.x1, layout.split + 4, color::SOFT_LINE);
+    page.canvas.line(layout.delivery.x0, layout.split + 4, layout.delivery.x1, layout.split + 4,
+                     color::SOFT_LINE);
     draw_path_and_face(state, layout.path_face);
     if (layout.session_band) draw_session_band(state, layout.band);
 }

@@ -19,9 +19,9 @@ void draw_overview_viewport(PageContext& page);
 // estimate from earlier marks as a ring. Returns the estimate when one was drawn. With
 // register_face the face's rectangle and geometry become the click target for marks.
 // face_bottom, when given, receives the lowest pixel row of the drawn face.
-std::optional<StrikeEstimate> draw_contact_face(Canvas& canvas, Shell& shell, double cx, double cy, double size,
-                                                double left_limit, double right_limit, bool register_face = true,
-                                                double* face_bottom = nullptr);
+std::optional<StrikeEstimate> draw_contact_face(Canvas& canvas, Shell& shell, double cx, double cy,
+                                                double size, double left_limit, double right_limit,
+                                                bool register_face = true, double* face_bottom = nullptr);
 
 // A click on the registered face marks where the golfer felt the strike; a click on "clear
 // mark" removes it. True when the click was the face's.

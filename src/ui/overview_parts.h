@@ -44,8 +44,8 @@ struct Layout {
     double margin = 0, gap = 0;
     double x0 = 0, x1 = 0, y0 = 0, usable = 0;
     double top_h = 0;
-    double identity_w = 0;   // the ribbon's shot, club and shape block
-    double metric_step = 0;  // width of one of the six metric columns
+    double identity_w = 0;  // the ribbon's shot, club and shape block
+    double metric_step = 0; // width of one of the six metric columns
     bool compact_ribbon = false;
     double main_y0 = 0, main_h = 0, main_y1 = 0, bottom_h = 0;
     Box ribbon;

@@ -24,7 +24,8 @@ void draw_sparkline(Canvas& canvas, const std::vector<double>& values, double x0
     }
     const std::span<const Point> line(points.data(), count);
     canvas.line(line, Stroke(colour, 2.0, {}, Arrow::none, true, true));
-    for (const Point& p : line) canvas.oval(p.x - 1.5, p.y - 1.5, p.x + 1.5, p.y + 1.5, Shape(colour, "", 0));
+    for (const Point& p : line)
+        canvas.oval(p.x - 1.5, p.y - 1.5, p.x + 1.5, p.y + 1.5, Shape(colour, "", 0));
 }
 
 } // namespace
@@ -43,7 +44,8 @@ void draw_session_band(PageState& page, const Box& band) {
     const double count_w = page.width(count_text, count_font);
     canvas.text(summary_x1 - 18, yb + 18, count_text, count_font, theme::color("TEXT_2"), Anchor::ne);
     const Font title_font = page.font(15, true);
-    canvas.text(x0, yb + 15, page.fit("Session \u00b7 " + page.club, title_font, summary_w - 18 - count_w - 12),
+    canvas.text(x0, yb + 15,
+                page.fit("Session \u00b7 " + page.club, title_font, summary_w - 18 - count_w - 12),
                 title_font, color::TITLE_TEXT, Anchor::nw);
 
     double carry = 0, total = 0, ball = 0, club_speed = 0, launch = 0, spin = 0, offline = 0, smash = 0;
@@ -82,8 +84,8 @@ void draw_session_band(PageState& page, const Box& band) {
     for (size_t i = 0; i < items.size(); ++i) {
         const double x = x0 + static_cast<double>(i % 2) * item_w;
         const double y = yb + 51 + static_cast<double>(i / 2) * row_step;
-        canvas.text(x, y, page.fit(items[i].label, item_label, item_w - 8), item_label, theme::color("TEXT_2"),
-                    Anchor::nw);
+        canvas.text(x, y, page.fit(items[i].label, item_label, item_w - 8), item_label,
+                    theme::color("TEXT_2"), Anchor::nw);
         canvas.text(x, y + 18, page.fit(items[i].value, item_value, item_w - 8), item_value,
                     items[i].muted ? theme::color("TEXT_3") : color::TITLE_TEXT, Anchor::nw);
     }
@@ -100,7 +102,8 @@ void draw_session_band(PageState& page, const Box& band) {
 
     enum Measure { CARRY, SPIN, OFFLINE, START, CURVE, BALL };
     static std::array<std::vector<double>, 6> series; // reused between redraws
-    for (auto& values : series) values.clear();
+    for (auto& values : series)
+        values.clear();
     for (size_t i = shots.size() - recent; i < shots.size(); ++i) {
         const ShotNumbers& n = shots[i].numbers;
         series[CARRY].push_back(plot_value(n.carry));
@@ -122,7 +125,8 @@ void draw_session_band(PageState& page, const Box& band) {
     const std::array<Trend, 6> trends = {{
         {"Carry", CARRY, "Avg " + fixed(mean_of(series[CARRY]), 1) + " yds", "yds", 1, color::TEAL_LINE},
         {"Spin", SPIN, "Avg " + fixed(mean_of(series[SPIN]), 0) + " rpm", "rpm", 0, color::GOLD},
-        {"Offline", OFFLINE, "Avg " + side_text(mean_of(series[OFFLINE])) + " yds", "yds", 1, color::TEAL_LINE},
+        {"Offline", OFFLINE, "Avg " + side_text(mean_of(series[OFFLINE])) + " yds", "yds", 1,
+         color::TEAL_LINE},
         {"Start Line", START, "Avg " + side_text(mean_of(series[START])) + " yds", "yds", 1, color::GOLD},
         {"Curve Movement", CURVE,
          "Avg " + fixed(std::abs(curve_mean), 1) + (curve_mean < 0 ? "L" : "R") + " yds", "yds", 1,
@@ -143,11 +147,13 @@ void draw_session_band(PageState& page, const Box& band) {
         // On a narrow band the sparkline starts after the spread text instead of over it.
         const double spark_x0 = std::max(cx + 0.63 * tw, cx + 128 + spread_w + 12);
         const double spark_x1 = cx + tw - 4;
-        canvas.text(cx, ry, page.fit(trend.label, label_font, 124), label_font, theme::color("TEXT_2"), Anchor::nw);
-        canvas.text(cx, ry + 21, page.fit(trend.average, average_font, std::min(120.0, spark_x0 - cx - 8)), average_font,
-                    color::TITLE_TEXT, Anchor::nw);
+        canvas.text(cx, ry, page.fit(trend.label, label_font, 124), label_font, theme::color("TEXT_2"),
+                    Anchor::nw);
+        canvas.text(cx, ry + 21, page.fit(trend.average, average_font, std::min(120.0, spark_x0 - cx - 8)),
+                    average_font, color::TITLE_TEXT, Anchor::nw);
         canvas.text(cx + 128, ry + 24, spread, spread_font, theme::color("TEXT_3"), Anchor::nw);
-        if (spark_x1 - spark_x0 >= 24) draw_sparkline(canvas, series[trend.measure], spark_x0, spark_x1, ry + 23, trend.colour);
+        if (spark_x1 - spark_x0 >= 24)
+            draw_sparkline(canvas, series[trend.measure], spark_x0, spark_x1, ry + 23, trend.colour);
     }
 }
 

@@ -34,8 +34,7 @@ void draw_overview(PageContext& page) {
     draw_overview_viewport(page);
 }
 
-template <const char* Name>
-void frame_of(PageContext& page) {
+template <const char* Name> void frame_of(PageContext& page) {
     draw_page_frame(page, Name);
 }
 

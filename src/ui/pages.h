@@ -11,7 +11,7 @@ using PageClick = bool (*)(Shell&, double x, double y);
 struct PageEntry {
     int mode;
     const char* name;
-    bool page_palette;     // drawn inside the page palette
+    bool page_palette; // drawn inside the page palette
     PageDraw draw;
     PageClick early_click; // tried before the drawer and the rail (the contact face, view tabs)
     PageClick click;       // tried after everything else

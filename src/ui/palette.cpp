@@ -15,11 +15,24 @@ struct Role {
 };
 
 constexpr std::array<Role, 18> PAGE_ROLES = {{
-    {"BG", "#0A2029"},       {"RAIL", "#0B1B24"},        {"SURFACE", "#0D2731"},     {"SURFACE_2", "#15333D"},
-    {"HAIRLINE", "#2A4C55"}, {"TEXT", "#F3F6FA"},        {"TEXT_2", "#B3BEC2"},      {"TEXT_3", "#70868C"},
-    {"ACCENT_DEEP", "#173B42"}, {"ACCENT", "#D4A24F"},   {"ACCENT_LINE", "#58B7B4"}, {"ACCENT_TEXT", "#78C4C1"},
-    {"GOOD", "#39A879"},     {"WARN", "#D4A24F"},        {"DANGER", "#E34A4A"},      {"GOLD", "#D4A24F"},
-    {"GUIDE", "#456D76"},    {"MUTED", "#70868C"},
+    {"BG", "#0A2029"},
+    {"RAIL", "#0B1B24"},
+    {"SURFACE", "#0D2731"},
+    {"SURFACE_2", "#15333D"},
+    {"HAIRLINE", "#2A4C55"},
+    {"TEXT", "#F3F6FA"},
+    {"TEXT_2", "#B3BEC2"},
+    {"TEXT_3", "#70868C"},
+    {"ACCENT_DEEP", "#173B42"},
+    {"ACCENT", "#D4A24F"},
+    {"ACCENT_LINE", "#58B7B4"},
+    {"ACCENT_TEXT", "#78C4C1"},
+    {"GOOD", "#39A879"},
+    {"WARN", "#D4A24F"},
+    {"DANGER", "#E34A4A"},
+    {"GOLD", "#D4A24F"},
+    {"GUIDE", "#456D76"},
+    {"MUTED", "#70868C"},
 }};
 
 struct Literal {
@@ -87,8 +100,8 @@ void PaletteCanvas::draw_arc(double x1, double y1, double x2, double y2, double 
     target_.draw_arc(x1, y1, x2, y2, start_deg, extent_deg, style, translated(shape));
 }
 
-void PaletteCanvas::draw_text(double x, double y, std::string_view text, const Font& font, const std::string& color,
-                              Anchor anchor) {
+void PaletteCanvas::draw_text(double x, double y, std::string_view text, const Font& font,
+                              const std::string& color, Anchor anchor) {
     target_.draw_text(x, y, text, font, translate_page_color(color), anchor);
 }
 
@@ -100,20 +113,25 @@ double PaletteCanvas::measure_text(std::string_view text, const Font& font) {
     return target_.measure_text(text, font);
 }
 
-double PaletteCanvas::measure_line_height(const Font& font) { return target_.measure_line_height(font); }
+double PaletteCanvas::measure_line_height(const Font& font) {
+    return target_.measure_line_height(font);
+}
 
 PagePaletteScope::PagePaletteScope() {
     saved_.reserve(PAGE_ROLES.size());
     for (const Role& role : PAGE_ROLES) {
-        saved_.emplace_back(role.name, theme::has(role.name) ? std::optional(theme::color(role.name)) : std::nullopt);
+        saved_.emplace_back(role.name,
+                            theme::has(role.name) ? std::optional(theme::color(role.name)) : std::nullopt);
         theme::set(role.name, role.value);
     }
 }
 
 PagePaletteScope::~PagePaletteScope() {
     for (const auto& [name, value] : saved_) {
-        if (value) theme::set(name, *value);
-        else theme::erase(name);
+        if (value)
+            theme::set(name, *value);
+        else
+            theme::erase(name);
     }
 }
 

@@ -27,8 +27,8 @@ protected:
     void draw_line(std::span<const Point> points, const Stroke& stroke) override;
     void draw_polygon(std::span<const Point> points, const Shape& shape) override;
     void draw_oval(double x1, double y1, double x2, double y2, const Shape& shape) override;
-    void draw_arc(double x1, double y1, double x2, double y2, double start_deg, double extent_deg, ArcStyle style,
-                  const Shape& shape) override;
+    void draw_arc(double x1, double y1, double x2, double y2, double start_deg, double extent_deg,
+                  ArcStyle style, const Shape& shape) override;
     void draw_text(double x, double y, std::string_view text, const Font& font, const std::string& color,
                    Anchor anchor) override;
     void draw_image(double x, double y, const Bitmap& image, Anchor anchor) override;

@@ -3,7 +3,6 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QStaticText>
-
 #include <cmath>
 #include <list>
 #include <string>
@@ -32,7 +31,8 @@ Bitmap from_qimage(const QImage& image) {
     Bitmap bitmap(argb.width(), argb.height());
     for (int y = 0; y < argb.height(); ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(argb.constScanLine(y));
-        std::copy(row, row + argb.width(), bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(y) * argb.width());
+        std::copy(row, row + argb.width(),
+                  bitmap.pixels.begin() + static_cast<std::ptrdiff_t>(y) * argb.width());
     }
     return bitmap;
 }
@@ -122,11 +122,16 @@ std::optional<QColor> to_qcolor(const std::string& color) {
 
 Qt::BrushStyle brush_style(Stipple stipple) {
     switch (stipple) {
-    case Stipple::gray75: return Qt::Dense3Pattern;
-    case Stipple::gray50: return Qt::Dense4Pattern;
-    case Stipple::gray25: return Qt::Dense5Pattern;
-    case Stipple::gray12: return Qt::Dense6Pattern;
-    case Stipple::none: break;
+    case Stipple::gray75:
+        return Qt::Dense3Pattern;
+    case Stipple::gray50:
+        return Qt::Dense4Pattern;
+    case Stipple::gray25:
+        return Qt::Dense5Pattern;
+    case Stipple::gray12:
+        return Qt::Dense6Pattern;
+    case Stipple::none:
+        break;
     }
     return Qt::SolidPattern;
 }
@@ -139,7 +144,8 @@ QPen make_pen(const QColor& color, double width, const std::vector<double>& dash
         // Qt measures dashes in pen widths; ours are pixels.
         QList<qreal> pattern;
         const double unit = std::max(1.0, width);
-        for (double length : dash) pattern.append(std::max(0.1, length / unit));
+        for (double length : dash)
+            pattern.append(std::max(0.1, length / unit));
         if (pattern.size() % 2 == 1) pattern.append(pattern.back());
         pen.setDashPattern(pattern);
     }
@@ -155,7 +161,8 @@ QPainterPath smooth_path(std::span<const Point> points, bool closed) {
     };
     if (closed) {
         path.moveTo(mid(n - 1, 0));
-        for (size_t i = 0; i < n; ++i) path.quadTo(QPointF(points[i].x, points[i].y), mid(i, (i + 1) % n));
+        for (size_t i = 0; i < n; ++i)
+            path.quadTo(QPointF(points[i].x, points[i].y), mid(i, (i + 1) % n));
         path.closeSubpath();
         return path;
     }
@@ -175,7 +182,8 @@ QPainterPath smooth_path(std::span<const Point> points, bool closed) {
 QPainterPath straight_path(std::span<const Point> points, bool closed) {
     QPainterPath path;
     path.moveTo(points[0].x, points[0].y);
-    for (size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        path.lineTo(points[i].x, points[i].y);
     if (closed) path.closeSubpath();
     return path;
 }
@@ -226,18 +234,23 @@ bool QtCanvas::set_shape_pens(const Shape& shape) {
     const auto outline = to_qcolor(shape.outline);
     if (!fill && !(outline && shape.width > 0)) return false;
     painter_.setBrush(fill ? QBrush(*fill, brush_style(shape.stipple)) : QBrush(Qt::NoBrush));
-    if (outline && shape.width > 0) painter_.setPen(make_pen(*outline, shape.width, shape.dash, false));
-    else painter_.setPen(Qt::NoPen);
+    if (outline && shape.width > 0)
+        painter_.setPen(make_pen(*outline, shape.width, shape.dash, false));
+    else
+        painter_.setPen(Qt::NoPen);
     return true;
 }
 
 void QtCanvas::draw_rectangle(double x1, double y1, double x2, double y2, const Shape& shape) {
-    const QRectF area(QPointF(std::min(x1, x2), std::min(y1, y2)), QPointF(std::max(x1, x2), std::max(y1, y2)));
+    const QRectF area(QPointF(std::min(x1, x2), std::min(y1, y2)),
+                      QPointF(std::max(x1, x2), std::max(y1, y2)));
     const auto fill = to_qcolor(shape.fill);
     const auto outline = to_qcolor(shape.outline);
     if (fill) {
-        if (shape.stipple == Stipple::none) painter_.fillRect(area, *fill);
-        else painter_.fillRect(area, QBrush(*fill, brush_style(shape.stipple)));
+        if (shape.stipple == Stipple::none)
+            painter_.fillRect(area, *fill);
+        else
+            painter_.fillRect(area, QBrush(*fill, brush_style(shape.stipple)));
     }
     if (outline && shape.width > 0) {
         painter_.save();
@@ -270,7 +283,8 @@ void QtCanvas::draw_line(std::span<const Point> points, const Stroke& stroke) {
     painter_.setPen(make_pen(*color, stroke.width, stroke.dash, stroke.round_cap));
     painter_.setBrush(Qt::NoBrush);
     painter_.drawPath(stroke.smooth && n > 2 ? smooth_path(body, false) : straight_path(body, false));
-    if (head_last) draw_arrowhead(painter_, *color, points[n - 2], points[n - 1], stroke.width, stroke.arrow_shape);
+    if (head_last)
+        draw_arrowhead(painter_, *color, points[n - 2], points[n - 1], stroke.width, stroke.arrow_shape);
     if (head_first) draw_arrowhead(painter_, *color, points[1], points[0], stroke.width, stroke.arrow_shape);
     painter_.restore();
 }
@@ -301,12 +315,14 @@ bool draw_dot_sprite(QPainter& painter, double x1, double y1, double x2, double 
     const auto fill = to_qcolor(shape.fill);
     if (!fill) return true;
     long ix = static_cast<long>(std::floor(x1)), iy = static_cast<long>(std::floor(y1));
-    long qx = std::lround((x1 - static_cast<double>(ix)) * 4), qy = std::lround((y1 - static_cast<double>(iy)) * 4);
+    long qx = std::lround((x1 - static_cast<double>(ix)) * 4),
+         qy = std::lround((y1 - static_cast<double>(iy)) * 4);
     if (qx == 4) ++ix, qx = 0;
     if (qy == 4) ++iy, qy = 0;
     const long size = std::lround(d * 4);
     const std::uint64_t key = (static_cast<std::uint64_t>(fill->rgba()) << 32) |
-                              (static_cast<std::uint64_t>(size) << 8) | static_cast<std::uint64_t>(qx << 4 | qy);
+                              (static_cast<std::uint64_t>(size) << 8) |
+                              static_cast<std::uint64_t>(qx << 4 | qy);
     static auto& sprites = *new std::unordered_map<std::uint64_t, QImage>();
     auto found = sprites.find(key);
     if (found == sprites.end()) {
@@ -329,7 +345,8 @@ bool draw_dot_sprite(QPainter& painter, double x1, double y1, double x2, double 
 } // namespace
 
 void QtCanvas::draw_oval(double x1, double y1, double x2, double y2, const Shape& shape) {
-    if (draw_dot_sprite(painter_, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), shape)) {
+    if (draw_dot_sprite(painter_, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2),
+                        shape)) {
         return;
     }
     painter_.save();
@@ -350,14 +367,16 @@ void QtCanvas::draw_arc(double x1, double y1, double x2, double y2, double start
             painter_.drawArc(box, start, span);
         }
     } else if (set_shape_pens(shape)) {
-        if (style == ArcStyle::pieslice) painter_.drawPie(box, start, span);
-        else painter_.drawChord(box, start, span);
+        if (style == ArcStyle::pieslice)
+            painter_.drawPie(box, start, span);
+        else
+            painter_.drawChord(box, start, span);
     }
     painter_.restore();
 }
 
-void QtCanvas::draw_text(double x, double y, std::string_view text, const Font& font, const std::string& color,
-                         Anchor anchor) {
+void QtCanvas::draw_text(double x, double y, std::string_view text, const Font& font,
+                         const std::string& color, Anchor anchor) {
     const auto qcolor = to_qcolor(color);
     if (!qcolor || text.empty()) return;
     const FontEntry& entry = font_entry(font);

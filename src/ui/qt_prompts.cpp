@@ -14,20 +14,23 @@
 namespace twk::ui {
 
 namespace {
-QString q(const std::string& text) { return QString::fromStdString(text); }
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
 } // namespace
 
 std::optional<std::string> QtPrompts::ask_string(const std::string& title, const std::string& prompt,
                                                  const std::string& initial) {
     bool accepted = false;
-    const QString answer = QInputDialog::getText(parent_, q(title), q(prompt), QLineEdit::Normal, q(initial), &accepted);
+    const QString answer =
+        QInputDialog::getText(parent_, q(title), q(prompt), QLineEdit::Normal, q(initial), &accepted);
     if (!accepted) return std::nullopt;
     return answer.toStdString();
 }
 
 bool QtPrompts::ask_yes_no(const std::string& title, const std::string& text) {
-    return QMessageBox::question(parent_, q(title), q(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return QMessageBox::question(parent_, q(title), q(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtPrompts::show_error(const std::string& title, const std::string& text) {

@@ -26,7 +26,8 @@ void gear(Canvas& canvas, double cx, double cy, double radius, int teeth, const 
         outline.push_back({cx + r * std::cos(angle), cy + r * std::sin(angle)});
     }
     canvas.polygon(outline, Shape{"", color, 1.4});
-    canvas.oval(cx - radius * 0.3, cy - radius * 0.3, cx + radius * 0.3, cy + radius * 0.3, Shape{"", color, 1.4});
+    canvas.oval(cx - radius * 0.3, cy - radius * 0.3, cx + radius * 0.3, cy + radius * 0.3,
+                Shape{"", color, 1.4});
 }
 
 } // namespace
@@ -48,11 +49,12 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         break;
     }
     case 1: { // front view of an iron face with its grooves
-        const Point face[] = {{cx - 10, cy - 7}, {cx + 5, cy - 3}, {cx + 7, cy + 1}, {cx + 7, cy + 7},
-                              {cx - 8, cy + 7}, {cx - 11, cy + 3}};
+        const Point face[] = {{cx - 10, cy - 7}, {cx + 5, cy - 3}, {cx + 7, cy + 1},
+                              {cx + 7, cy + 7},  {cx - 8, cy + 7}, {cx - 11, cy + 3}};
         canvas.polygon(face, Shape{"", color, 1.5, {}, Stipple::none, true});
         canvas.line(cx + 6, cy - 2, cx + 10, cy - 10, line);
-        for (double gy : {cy - 1.0, cy + 2.0, cy + 5.0}) canvas.line(cx - 7, gy, cx + 3, gy, pen(color, 1.0));
+        for (double gy : {cy - 1.0, cy + 2.0, cy + 5.0})
+            canvas.line(cx - 7, gy, cx + 3, gy, pen(color, 1.0));
         break;
     }
     case 4: { // grid
@@ -67,7 +69,8 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         canvas.text(cx, cy, "123", Font{ui_font(), 10, true}, color);
         break;
     case 2: { // a hill line over a ground line
-        const Point hill[] = {{cx - 10, cy + 4}, {cx - 4, cy - 6}, {cx + 2, cy + 1}, {cx + 6, cy - 3}, {cx + 10, cy + 4}};
+        const Point hill[] = {
+            {cx - 10, cy + 4}, {cx - 4, cy - 6}, {cx + 2, cy + 1}, {cx + 6, cy - 3}, {cx + 10, cy + 4}};
         Stroke curve = line;
         curve.smooth = true;
         canvas.line(hill, curve);
@@ -103,7 +106,7 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
     }
     case 8: { // a pressure trace
         const Point trace[] = {{cx - 11, cy + 2}, {cx - 7, cy + 2}, {cx - 4, cy - 7}, {cx - 1, cy + 8},
-                               {cx + 3, cy - 3}, {cx + 6, cy + 2}, {cx + 11, cy + 2}};
+                               {cx + 3, cy - 3},  {cx + 6, cy + 2}, {cx + 11, cy + 2}};
         canvas.line(trace, line);
         break;
     }

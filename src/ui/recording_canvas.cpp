@@ -4,8 +4,8 @@
 
 namespace twk::ui {
 
-RecordingCanvas::Call& RecordingCanvas::shape_call(const char* kind, double x1, double y1, double x2, double y2,
-                                                   const Shape& shape) {
+RecordingCanvas::Call& RecordingCanvas::shape_call(const char* kind, double x1, double y1, double x2,
+                                                   double y2, const Shape& shape) {
     Call call;
     call.kind = kind;
     call.x1 = std::min(x1, x2);
@@ -68,16 +68,16 @@ void RecordingCanvas::draw_oval(double x1, double y1, double x2, double y2, cons
     shape_call("oval", x1, y1, x2, y2, shape);
 }
 
-void RecordingCanvas::draw_arc(double x1, double y1, double x2, double y2, double start_deg, double extent_deg,
-                               ArcStyle style, const Shape& shape) {
+void RecordingCanvas::draw_arc(double x1, double y1, double x2, double y2, double start_deg,
+                               double extent_deg, ArcStyle style, const Shape& shape) {
     Call& call = shape_call("arc", x1, y1, x2, y2, shape);
     call.start = start_deg;
     call.extent = extent_deg;
     call.arc_style = style;
 }
 
-void RecordingCanvas::draw_text(double x, double y, std::string_view text, const Font& font, const std::string& color,
-                                Anchor anchor) {
+void RecordingCanvas::draw_text(double x, double y, std::string_view text, const Font& font,
+                                const std::string& color, Anchor anchor) {
     Call call;
     call.kind = "text";
     call.x1 = x;

@@ -73,8 +73,8 @@ int studio_top_bar_h(double avail_w) {
 }
 
 Shell::Shell(ShellModel model, WindowActions actions, std::filesystem::path assets_folder)
-    : nova_wanted(nova_source_wanted), model_(model), actions_(std::move(actions)), images_(std::move(assets_folder)),
-      shots_(model.store, model.aim) {}
+    : nova_wanted(nova_source_wanted), model_(model), actions_(std::move(actions)),
+      images_(std::move(assets_folder)), shots_(model.store, model.aim) {}
 
 void Shell::guarded(const char* what, const std::function<void()>& draw) {
     try {
@@ -85,7 +85,8 @@ void Shell::guarded(const char* what, const std::function<void()>& draw) {
 }
 
 double Shell::page_offset_x() const {
-    return model_.ui.sidebar_collapsed ? tokens::NAV_RAIL_W + tokens::COLLAPSED_GUTTER_W : model_.ui.sidebar_width;
+    return model_.ui.sidebar_collapsed ? tokens::NAV_RAIL_W + tokens::COLLAPSED_GUTTER_W
+                                       : model_.ui.sidebar_width;
 }
 
 void Shell::draw_screen(Canvas& canvas) {
@@ -106,7 +107,8 @@ void Shell::draw_screen(Canvas& canvas) {
     bool smash_clamped = false;
     guarded("shot values", [&] {
         if (const Json* view = shots_.current()) values = shot_values(*view, model_.equipment.is_left_handed);
-        if (const Json* native = shots_.current_native()) smash_clamped = smash_confidence_of(*native).clamped;
+        if (const Json* native = shots_.current_native())
+            smash_clamped = smash_confidence_of(*native).clamped;
     });
 
     if (!ui.sidebar_collapsed) guarded("recent-shots drawer", [&] { draw_drawer(canvas, h); });
@@ -115,8 +117,10 @@ void Shell::draw_screen(Canvas& canvas) {
     draw_page(canvas, w, h, values, smash_clamped);
 
     guarded("menu", [&] {
-        if (ui.show_session_dropdown) draw_session_menu(canvas);
-        else if (ui.show_filter_dropdown) draw_filter_menu(canvas);
+        if (ui.show_session_dropdown)
+            draw_session_menu(canvas);
+        else if (ui.show_filter_dropdown)
+            draw_filter_menu(canvas);
         else if (ui.show_club_menu) {
             if (layers_.club_menu.draw) layers_.club_menu.draw(canvas, *this);
         } else if (ui.show_tools_menu) {
@@ -157,13 +161,13 @@ void Shell::draw_page(Canvas& canvas, int w, int h, const ShotValues& values, bo
     guarded(page.name, [&] {
         if (page.page_palette) {
             draw_production_page(canvas, [&](Canvas& palette) {
-                PageContext context{palette, *this, offset_x, avail_w, static_cast<double>(h), top_bar_h, values,
-                                    smash_clamped};
+                PageContext context{palette,   *this,  offset_x,     avail_w, static_cast<double>(h),
+                                    top_bar_h, values, smash_clamped};
                 page.draw(context);
             });
         } else {
-            PageContext context{canvas, *this, offset_x, avail_w, static_cast<double>(h), top_bar_h, values,
-                                smash_clamped};
+            PageContext context{canvas,    *this,  offset_x,     avail_w, static_cast<double>(h),
+                                top_bar_h, values, smash_clamped};
             page.draw(context);
         }
     });
@@ -247,7 +251,8 @@ void Shell::draw_header(Canvas& canvas, int w) {
         if (button.active) canvas.rectangle(rect.x1, rect.y1, rect.x1 + 2, rect.y2, "#4C8C5E");
         const Font font{display_font(), 10, button.active};
         const std::string label = text_.fit(canvas, button.label, font, button.width - 12);
-        canvas.text((rect.x1 + rect.x2) / 2, 26, label, font, theme::color(button.active ? "TEXT" : "TEXT_2"));
+        canvas.text((rect.x1 + rect.x2) / 2, 26, label, font,
+                    theme::color(button.active ? "TEXT" : "TEXT_2"));
         *button.rect = rect;
         right = rect.x1 - 7;
     }
@@ -302,24 +307,27 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
     const Json& active = model_.store.get_active_session();
     std::string name = display_text(active, "name");
     const Font name_font{ui_font(), 9, true};
-    canvas.text(82, 75, text_.fit(canvas, name, name_font, (x1 - 66) - 82 - 6), name_font, theme::color("TEXT_2"),
-                Anchor::nw);
+    canvas.text(82, 75, text_.fit(canvas, name, name_font, (x1 - 66) - 82 - 6), name_font,
+                theme::color("TEXT_2"), Anchor::nw);
     canvas.text(x1 - 66, 76, "\u2304", Font{ui_font(), 10}, theme::color("TEXT_3"), Anchor::nw);
 
     // New-session button.
     const Rect& plus = *hits_.sidebar_new_sess_btn_rect;
     canvas.rectangle(plus.x1, plus.y1, plus.x2, plus.y2, DRAWER_NEW_BUTTON, tokens::GOLD);
-    canvas.text((plus.x1 + plus.x2) / 2, (plus.y1 + plus.y2) / 2, "+", Font{ui_font(), 14, true}, tokens::GOLD_LIGHT);
+    canvas.text((plus.x1 + plus.x2) / 2, (plus.y1 + plus.y2) / 2, "+", Font{ui_font(), 14, true},
+                tokens::GOLD_LIGHT);
 
     // Club filter.
     const std::string& filter = model_.store.club_filter();
     const Font filter_font{display_font(), 9, true};
-    canvas.text(x0 + 18, 111, text_.fit(canvas, filter == "ALL" ? "All Clubs" : filter, filter_font, x1 - 46 - x0 - 26),
+    canvas.text(x0 + 18, 111,
+                text_.fit(canvas, filter == "ALL" ? "All Clubs" : filter, filter_font, x1 - 46 - x0 - 26),
                 filter_font, theme::color("TEXT_2"), Anchor::w);
     canvas.text(x1 - 26, 112, "\u2304", Font{display_font(), 10}, theme::color("TEXT_3"), Anchor::s);
 
     canvas.line(x0 + 16, 139, x1 - 16, 139, DRAWER_LINE);
-    canvas.text(x0 + 18, 154, "Recent Shots", Font{display_font(), 12, true}, theme::color("TEXT"), Anchor::nw);
+    canvas.text(x0 + 18, 154, "Recent Shots", Font{display_font(), 12, true}, theme::color("TEXT"),
+                Anchor::nw);
 
     // The tab that folds the drawer away.
     canvas.rectangle(x1 - 30, 146, x1 - 3, 182, DRAWER_TAB);
@@ -348,14 +356,16 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
     canvas.text((x0 + x1) / 2, h - 25, "Clear session", Font{display_font(), 8}, theme::color("TEXT_3"));
 }
 
-void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, double y, double height, bool selected) {
+void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, double y, double height,
+                           bool selected) {
     const double x0 = 64;
     const double x1 = model_.ui.sidebar_width;
     canvas.rectangle(x0 + 12, y, x1 - 12, y + height, selected ? DRAWER_SELECTED : DRAWER_ROW);
     if (selected) canvas.rectangle(x0 + 12, y, x0 + 15, y + height, tokens::GOLD);
     const double mid = y + 26;
     canvas.oval(x0 + 22, mid - 13, x0 + 48, mid + 13,
-                selected ? Shape{tokens::GOLD, tokens::GOLD_LIGHT, 1.0} : Shape{"#1A1E23", theme::color("GUIDE"), 1.0});
+                selected ? Shape{tokens::GOLD, tokens::GOLD_LIGHT, 1.0}
+                         : Shape{"#1A1E23", theme::color("GUIDE"), 1.0});
     canvas.text(x0 + 35, mid, std::to_string(index + 1), Font{display_font(), 8, true},
                 theme::color(selected ? "TEXT" : "TEXT_2"));
 
@@ -367,8 +377,8 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
 
     std::string club = display_text(shot, "club");
     if (club.empty()) club = "\u2014";
-    canvas.text(x0 + 58, mid, text_.fit(canvas, club, value_font, (x1 - 38 - carry_w - 8) - (x0 + 58)), value_font,
-                selected ? theme::color("TEXT") : "#9FA7B3", Anchor::w);
+    canvas.text(x0 + 58, mid, text_.fit(canvas, club, value_font, (x1 - 38 - carry_w - 8) - (x0 + 58)),
+                value_font, selected ? theme::color("TEXT") : "#9FA7B3", Anchor::w);
 
     canvas.text(x1 - 18, mid, "\u2715", Font{display_font(), 9}, theme::color("TEXT_2"));
     hits_.design_shot_delete_rects.push_back({Rect{x1 - 28, mid - 10, x1 - 8, mid + 10}, index});
@@ -376,8 +386,8 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
 
     if (!selected) return;
     const Font row_font{display_font(), 9, true};
-    std::string shape = handed_text(present(coach_section(shot), "shot_name"), model_.equipment.is_left_handed)
-                            .value_or("");
+    std::string shape =
+        handed_text(present(coach_section(shot), "shot_name"), model_.equipment.is_left_handed).value_or("");
     if (shape.empty()) shape = "\u2014";
     std::string time = display_text(shot, "timestamp");
     if (time.empty()) time = "\u2014";
@@ -390,8 +400,8 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
     for (const auto& [label, value] : rows) {
         canvas.text(x0 + 28, row_y, label, row_font, theme::color("TEXT_2"), Anchor::w);
         const double label_w = text_.width(canvas, label, row_font);
-        canvas.text(x1 - 32, row_y, text_.fit(canvas, value, row_font, (x1 - 32) - (x0 + 28 + label_w + 10)), row_font,
-                    theme::color("TEXT"), Anchor::e);
+        canvas.text(x1 - 32, row_y, text_.fit(canvas, value, row_font, (x1 - 32) - (x0 + 28 + label_w + 10)),
+                    row_font, theme::color("TEXT"), Anchor::e);
         row_y += 24;
     }
 }
@@ -427,7 +437,8 @@ void Shell::draw_session_menu(Canvas& canvas) {
         const size_t count = shots != nullptr && shots->is_array() ? shots->size() : 0;
         const std::string count_text = std::to_string(count);
         const double count_right = delete_left - 8;
-        canvas.text(count_right, y + 13, count_text, font, count == 0 ? "#5A7078" : theme::color("TEXT_3"), Anchor::e);
+        canvas.text(count_right, y + 13, count_text, font, count == 0 ? "#5A7078" : theme::color("TEXT_3"),
+                    Anchor::e);
         std::string name = display_text(sessions[i], "name");
         if (name.empty()) name = "Session " + std::to_string(i + 1);
         const double name_room = count_right - text_.width(canvas, count_text, font) - 10 - (left + 14);
@@ -449,7 +460,8 @@ void Shell::draw_session_menu(Canvas& canvas) {
     plain_row("\U0001F4DD Session notes", theme::color("TEXT_2"), SESSION_MENU_NOTES);
     plain_row("Rename session", theme::color("TEXT_2"), SESSION_MENU_RENAME);
     canvas.rectangle(left + 4, y, right - 4, y + 26, DRAWER_NEW_BUTTON, tokens::GOLD);
-    canvas.text(left + 14, y + 13, "\uFF0B  New session", Font{ui_font(), 9, true}, tokens::GOLD_LIGHT, Anchor::w);
+    canvas.text(left + 14, y + 13, "\uFF0B  New session", Font{ui_font(), 9, true}, tokens::GOLD_LIGHT,
+                Anchor::w);
     hits_.session_menu_items.push_back({Rect{left + 4, y, right - 4, y + 26}, SESSION_MENU_NEW});
 }
 

@@ -135,8 +135,7 @@ public:
 
     // What a page worked out from the shots and keeps between redraws, one kind per name; the
     // page itself decides when it is stale.
-    template <class T>
-    T& memo(std::string_view name) {
+    template <class T> T& memo(std::string_view name) {
         auto found = memos_.find(name);
         if (found == memos_.end()) found = memos_.emplace(std::string(name), std::make_shared<T>()).first;
         return *static_cast<T*>(found->second.get());
@@ -173,7 +172,8 @@ private:
     void draw_header(Canvas& canvas, int w);
     void draw_source_status(Canvas& canvas, double club_button_x1);
     void draw_drawer(Canvas& canvas, int h);
-    void draw_shot_card(Canvas& canvas, size_t index, const Json& shot, double y, double height, bool selected);
+    void draw_shot_card(Canvas& canvas, size_t index, const Json& shot, double y, double height,
+                        bool selected);
     void draw_page(Canvas& canvas, int w, int h, const ShotValues& values, bool smash_clamped);
     void draw_session_menu(Canvas& canvas);
     void draw_filter_menu(Canvas& canvas);

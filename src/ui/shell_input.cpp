@@ -95,12 +95,18 @@ bool Shell::click_session_menu(double x, double y) {
         return true;
     }
     const int code = row->payload;
-    if (code >= 0) store.switch_session(static_cast<size_t>(code));
-    else if (code <= SESSION_MENU_DELETE_BASE) store.delete_session(static_cast<size_t>(SESSION_MENU_DELETE_BASE - code));
-    else if (code == SESSION_MENU_NEW) store.create_new_session();
-    else if (code == SESSION_MENU_RENAME) store.rename_active_session();
-    else if (code == SESSION_MENU_CLEAR_EMPTY) store.delete_empty_sessions();
-    else if (code == SESSION_MENU_NOTES) store.edit_session_notes();
+    if (code >= 0)
+        store.switch_session(static_cast<size_t>(code));
+    else if (code <= SESSION_MENU_DELETE_BASE)
+        store.delete_session(static_cast<size_t>(SESSION_MENU_DELETE_BASE - code));
+    else if (code == SESSION_MENU_NEW)
+        store.create_new_session();
+    else if (code == SESSION_MENU_RENAME)
+        store.rename_active_session();
+    else if (code == SESSION_MENU_CLEAR_EMPTY)
+        store.delete_empty_sessions();
+    else if (code == SESSION_MENU_NOTES)
+        store.edit_session_notes();
     model_.host.redraw();
     return true;
 }
@@ -225,8 +231,8 @@ void Shell::run_shortcut(const KeyPress& key) {
     if (name == "Tab" || c == "m" || c == "M") return cycle_mode();
     if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '5') {
         const size_t n = static_cast<size_t>(name[1] - '1');
-        const std::vector<std::string> clubs = layers_.fitting_clubs ? layers_.fitting_clubs(*this)
-                                                                     : std::vector<std::string>{};
+        const std::vector<std::string> clubs =
+            layers_.fitting_clubs ? layers_.fitting_clubs(*this) : std::vector<std::string>{};
         if (n >= clubs.size()) return;
         model_.equipment.current_club = clubs[n];
         show_notice(model_.ui, model_.host, "Switched to " + clubs[n], 2000);
@@ -235,8 +241,8 @@ void Shell::run_shortcut(const KeyPress& key) {
     }
     if (!name.empty() && name != c) return; // other named keys (arrows, F6 ...) do nothing
     static const std::pair<const char*, int> modes[] = {
-        {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"b", 6}, {"B", 6}, {"7", 7},
-        {"8", 8}, {"w", 8}, {"W", 8}, {"0", 0}, {"p", 0}, {"P", 0},
+        {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"b", 6}, {"B", 6},
+        {"7", 7}, {"8", 8}, {"w", 8}, {"W", 8}, {"0", 0}, {"p", 0}, {"P", 0},
     };
     for (const auto& [character, mode] : modes) {
         if (c == character) return set_mode(mode);
@@ -264,7 +270,8 @@ void Shell::handle_scroll_delta(int step, double mouse_x) {
     } else if (ui.view_mode == 6) {
         const Json& bag = model_.equipment.bag;
         const int clubs = bag.is_array() ? static_cast<int>(bag.size()) : 0;
-        view_.bag_scroll_offset = std::clamp(view_.bag_scroll_offset + 30 * step, 0, std::max(0, 72 * clubs - 300));
+        view_.bag_scroll_offset =
+            std::clamp(view_.bag_scroll_offset + 30 * step, 0, std::max(0, 72 * clubs - 300));
         model_.host.redraw();
     }
 }

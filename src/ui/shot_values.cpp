@@ -4,11 +4,15 @@
 
 namespace twk::ui {
 
-ShotValues no_shot_values() { return ShotValues{}; }
+ShotValues no_shot_values() {
+    return ShotValues{};
+}
 
 namespace {
 
-double or_default(std::optional<double> value, double fallback) { return value ? *value : fallback; }
+double or_default(std::optional<double> value, double fallback) {
+    return value ? *value : fallback;
+}
 
 // The first member of the list that holds something (not null, not an empty object or text).
 const Json* first_measured(std::initializer_list<const Json*> candidates) {
@@ -31,10 +35,13 @@ ShotValues shot_values(const Json& view, bool left_handed) {
     // The three club-delivery values: a plain number is a right-handed reading.
     v.club_path = or_default(handed_number(coach("club_path_degrees"), left_handed, true), 0.0);
     v.face_to_path = or_default(handed_number(coach("club_face_to_path_degrees"), left_handed, true), 0.0);
-    v.face_to_target = or_default(handed_number(coach("club_face_to_target_degrees"), left_handed, true), 0.0);
+    v.face_to_target =
+        or_default(handed_number(coach("club_face_to_target_degrees"), left_handed, true), 0.0);
     v.club_path_known = is_measured(ogc != nullptr ? find_member(*ogc, "club_path_degrees") : nullptr);
-    v.face_to_path_known = is_measured(ogc != nullptr ? find_member(*ogc, "club_face_to_path_degrees") : nullptr);
-    v.face_to_target_known = is_measured(ogc != nullptr ? find_member(*ogc, "club_face_to_target_degrees") : nullptr);
+    v.face_to_path_known =
+        is_measured(ogc != nullptr ? find_member(*ogc, "club_face_to_path_degrees") : nullptr);
+    v.face_to_target_known =
+        is_measured(ogc != nullptr ? find_member(*ogc, "club_face_to_target_degrees") : nullptr);
 
     v.vertical_launch = or_default(number(top("vertical_launch_angle_degrees")), 0.0);
     v.horizontal_launch = or_default(number(top("horizontal_launch_angle_degrees")), 0.0);
@@ -60,15 +67,17 @@ ShotValues shot_values(const Json& view, bool left_handed) {
     const Json* optimal = present(us, "optimal_maximum_distance_yards");
     if (optimal == nullptr) optimal = coach("distance_potential_yards");
     v.optimal_maximum = or_default(handed_number(optimal, left_handed, false), 0.0);
-    v.closure_rate = or_default(
-        handed_number(first_measured({coach("face_closure_rate_dps"), top("face_closure_rate_dps"),
-                                      coach("closure_rate_dps")}),
-                      left_handed, false),
-        0.0);
+    v.closure_rate =
+        or_default(handed_number(first_measured({coach("face_closure_rate_dps"), top("face_closure_rate_dps"),
+                                                 coach("closure_rate_dps")}),
+                                 left_handed, false),
+                   0.0);
     const Json* attack = coach("angle_of_attack_degrees");
-    v.attack_angle = or_default(handed_number(attack != nullptr ? attack : top("angle_of_attack_degrees"), left_handed, false), 0.0);
+    v.attack_angle = or_default(
+        handed_number(attack != nullptr ? attack : top("angle_of_attack_degrees"), left_handed, false), 0.0);
     const Json* loft = coach("dynamic_loft_degrees");
-    v.dynamic_loft = or_default(handed_number(loft != nullptr ? loft : top("dynamic_loft_degrees"), left_handed, false), 0.0);
+    v.dynamic_loft = or_default(
+        handed_number(loft != nullptr ? loft : top("dynamic_loft_degrees"), left_handed, false), 0.0);
     return v;
 }
 

@@ -16,7 +16,9 @@ struct Rgb {
     double r, g, b;
 };
 
-Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
 
 std::uint32_t opaque(Rgb c) {
     auto channel = [](double v) { return static_cast<int>(std::clamp(std::lround(v), 0L, 255L)); };
@@ -27,17 +29,20 @@ std::uint32_t opaque(Rgb c) {
 void blend(Bitmap& image, int x, int y, Rgb color, double alpha) {
     if (x < 0 || y < 0 || x >= image.width || y >= image.height || alpha <= 0) return;
     std::uint32_t& p = image.at(x, y);
-    const Rgb under{static_cast<double>(red_of(p)), static_cast<double>(green_of(p)), static_cast<double>(blue_of(p))};
+    const Rgb under{static_cast<double>(red_of(p)), static_cast<double>(green_of(p)),
+                    static_cast<double>(blue_of(p))};
     p = opaque(mix(under, color, alpha));
 }
 
 // A one-pixel polyline through (xs[i], ys[i]), spread over the two nearest rows of each column
 // so it reads as a smooth hairline.
-void hairline(Bitmap& image, const std::vector<double>& xs, const std::vector<double>& ys, Rgb color, double alpha) {
+void hairline(Bitmap& image, const std::vector<double>& xs, const std::vector<double>& ys, Rgb color,
+              double alpha) {
     size_t segment = 0;
     for (int x = 0; x < image.width; ++x) {
         const double px = x + 0.5;
-        while (segment + 2 < xs.size() && xs[segment + 1] < px) ++segment;
+        while (segment + 2 < xs.size() && xs[segment + 1] < px)
+            ++segment;
         const double span = xs[segment + 1] - xs[segment];
         const double t = span > 0 ? std::clamp((px - xs[segment]) / span, 0.0, 1.0) : 0.0;
         const double y = ys[segment] + (ys[segment + 1] - ys[segment]) * t;
@@ -48,7 +53,9 @@ void hairline(Bitmap& image, const std::vector<double>& xs, const std::vector<do
     }
 }
 
-double gauss(double x, double c, double s) { return std::exp(-((x - c) / s) * ((x - c) / s)); }
+double gauss(double x, double c, double s) {
+    return std::exp(-((x - c) / s) * ((x - c) / s));
+}
 
 // A small deterministic generator, so the texture is the same on every machine and run.
 class Noise {
@@ -88,7 +95,8 @@ Rgb rgb(std::uint32_t hex) {
 double header_terrain(double x, double width) {
     const double two_pi = 2 * std::numbers::pi;
     return 3.8 * std::sin(two_pi * x / 330 + 0.35) + 1.9 * std::sin(two_pi * x / 165 + 1.15) +
-           0.75 * std::sin(two_pi * x / 82 + 2.05) + 3.2 * gauss(x, 0.32 * width, std::max(120.0, 0.13 * width)) -
+           0.75 * std::sin(two_pi * x / 82 + 2.05) +
+           3.2 * gauss(x, 0.32 * width, std::max(120.0, 0.13 * width)) -
            2.7 * gauss(x, 0.67 * width, std::max(130.0, 0.15 * width)) +
            1.8 * gauss(x, 0.86 * width, std::max(90.0, 0.10 * width));
 }
@@ -103,7 +111,8 @@ Bitmap header_background(int width, int height) {
         const Rgb v = mix(v_top, v_bottom, height > 1 ? static_cast<double>(y) / (height - 1) : 0.0);
         for (int x = 0; x < width; ++x) {
             const Rgb h = mix(h_left, h_right, width > 1 ? static_cast<double>(x) / (width - 1) : 0.0);
-            image.at(x, y) = opaque({0.66 * v.r + 0.34 * h.r, 0.66 * v.g + 0.34 * h.g, 0.66 * v.b + 0.34 * h.b});
+            image.at(x, y) =
+                opaque({0.66 * v.r + 0.34 * h.r, 0.66 * v.g + 0.34 * h.g, 0.66 * v.b + 0.34 * h.b});
         }
     }
     std::vector<double> xs, ys;
@@ -126,7 +135,8 @@ Bitmap header_background(int width, int height) {
     }
     const Rgb faint{137, 209, 205};
     for (int b : {1, 4, 7, 10}) {
-        contour(7, [&](double x) { return 1 + 5.0 * (b + 0.5) + header_terrain(x, width) * (0.94 + 0.01 * b); });
+        contour(7,
+                [&](double x) { return 1 + 5.0 * (b + 0.5) + header_terrain(x, width) * (0.94 + 0.01 * b); });
         hairline(image, xs, ys, faint, 7 / 255.0);
     }
     const Rgb edge{88, 183, 180};

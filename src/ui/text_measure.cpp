@@ -23,7 +23,8 @@ double TextMeasure::width(Canvas& canvas, std::string_view text, const Font& fon
 
 size_t TextMeasure::size() const {
     size_t total = 0;
-    for (const auto& [font, widths] : widths_) total += widths.size();
+    for (const auto& [font, widths] : widths_)
+        total += widths.size();
     return total;
 }
 
@@ -39,15 +40,18 @@ std::string TextMeasure::fit(Canvas& canvas, std::string_view text, const Font& 
     }
     auto candidate = [&](size_t count) {
         std::string prefix(text.substr(0, boundaries[count - 1]));
-        while (!prefix.empty() && prefix.back() == ' ') prefix.pop_back();
+        while (!prefix.empty() && prefix.back() == ' ')
+            prefix.pop_back();
         return prefix + "\u2026";
     };
     size_t low = 0;                      // characters known to fit
     size_t high = boundaries.size() - 1; // the whole text does not fit
     while (low < high) {
         const size_t middle = (low + high + 1) / 2;
-        if (canvas.text_width(candidate(middle), font) <= max_width) low = middle;
-        else high = middle - 1;
+        if (canvas.text_width(candidate(middle), font) <= max_width)
+            low = middle;
+        else
+            high = middle - 1;
     }
     if (low == 0) return "\u2026";
     return candidate(low);
@@ -84,7 +88,8 @@ std::vector<std::string> TextMeasure::wrap(Canvas& canvas, std::string_view text
             }
             if (cut == 0) { // not even one character fits: keep it anyway
                 cut = 1;
-                while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) ++cut;
+                while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+                    ++cut;
             }
             lines.emplace_back(word.substr(0, cut));
             word.remove_prefix(cut);

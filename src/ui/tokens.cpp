@@ -9,7 +9,8 @@ namespace twk::ui::tokens {
 
 std::string role_for(std::string_view name) {
     std::string key = to_lower_ascii(trim(std::string(name)));
-    std::replace_if(key.begin(), key.end(), [](char c) { return c == '-' || c == ' '; }, '_');
+    std::replace_if(
+        key.begin(), key.end(), [](char c) { return c == '-' || c == ' '; }, '_');
     struct Group {
         std::array<const char*, 6> names;
         const char* color;

@@ -15,7 +15,8 @@ using testing::write_file;
 namespace fs = std::filesystem;
 
 AppPaths paths_in(const TempDir& dir) {
-    return AppPaths{dir / "data/tarnwick", {dir / "legacy"}, dir / "assets", dir / "tables", dir / "config/aim.json"};
+    return AppPaths{
+        dir / "data/tarnwick", {dir / "legacy"}, dir / "assets", dir / "tables", dir / "config/aim.json"};
 }
 
 // Runs the real event loop for a while.
@@ -129,7 +130,6 @@ TEST(App, TheWholeScreenPaintsThroughQtWithoutError) {
 } // namespace
 } // namespace twk
 
-
 namespace twk {
 namespace {
 
@@ -152,7 +152,8 @@ TEST(AppIntake, ShotsOnTheQueueLandInTheHistoryThroughTheRealEventLoop) {
     channels.shot_queue.put(suspect);
 
     // The queue poll runs on its own 100 ms timer.
-    for (int waited = 0; waited < 3000 && app.store().session_shots().size() < 4; waited += 50) run_event_loop(50);
+    for (int waited = 0; waited < 3000 && app.store().session_shots().size() < 4; waited += 50)
+        run_event_loop(50);
 
     const Json saved = parse_json(testing::read_file(dir / "data/tarnwick" / HISTORY_NAME));
     const Json& shots = saved["sessions"][0]["shots"];

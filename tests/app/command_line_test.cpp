@@ -19,8 +19,18 @@ TEST(CommandLine, OptionsHelpAndUsageErrors) {
         {{"--splash"}, 0, true, true, false, ""},
         {{"--no-splash"}, 0, true, false, true, ""},
         {{"--splash", "--splash"}, 0, true, true, false, ""},
-        {{"--splash", "--no-splash"}, 2, false, false, false, "argument --no-splash: not allowed with argument --splash"},
-        {{"--no-splash", "--splash"}, 2, false, false, false, "argument --splash: not allowed with argument --no-splash"},
+        {{"--splash", "--no-splash"},
+         2,
+         false,
+         false,
+         false,
+         "argument --no-splash: not allowed with argument --splash"},
+        {{"--no-splash", "--splash"},
+         2,
+         false,
+         false,
+         false,
+         "argument --splash: not allowed with argument --no-splash"},
         {{"--fullscreen"}, 2, false, false, false, "unrecognized arguments: --fullscreen"},
         {{"-h"}, 0, false, false, false, ""},
         {{"--splash", "--help"}, 0, false, false, false, ""},
@@ -35,7 +45,8 @@ TEST(CommandLine, OptionsHelpAndUsageErrors) {
         }
         if (c.status == 2) {
             EXPECT_TRUE(result.err.starts_with("usage: tarnwick_app [-h] [--splash | --no-splash]\n"));
-            EXPECT_NE(result.err.find("tarnwick_app: error: " + c.error + "\n"), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("tarnwick_app: error: " + c.error + "\n"), std::string::npos)
+                << result.err;
         }
     }
     const std::string help = parse_command_line({"--help"}).out;

@@ -10,11 +10,8 @@ TEST(WindowGeometry, FullSizeWhenItFitsElseSmallerAndCentred) {
         int screen_w, screen_h, w, h, x, y;
     };
     const std::vector<Case> cases = {
-        {1920, 1080, 1920, 1080, 0, 0},
-        {2560, 1440, 1920, 1080, 320, 120},
-        {1366, 768, 1326, 688, 20, 26},
-        {1920, 1050, 1880, 970, 20, 26},
-        {3840, 1000, 1920, 920, 960, 26},
+        {1920, 1080, 1920, 1080, 0, 0},  {2560, 1440, 1920, 1080, 320, 120}, {1366, 768, 1326, 688, 20, 26},
+        {1920, 1050, 1880, 970, 20, 26}, {3840, 1000, 1920, 920, 960, 26},
     };
     for (const Case& c : cases) {
         const WindowGeometry g = window_geometry(c.screen_w, c.screen_h);

@@ -89,7 +89,8 @@ std::vector<Json> stored_shots(const fs::path& history) {
     try {
         const Json document = parse_json(read_file(history));
         for (const Json& session : document.at("sessions")) {
-            for (const Json& shot : session.at("shots")) shots.push_back(shot);
+            for (const Json& shot : session.at("shots"))
+                shots.push_back(shot);
         }
     } catch (const std::exception&) {
         shots.clear();

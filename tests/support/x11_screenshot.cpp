@@ -1,10 +1,9 @@
 // Takes a screenshot of the whole X screen as a binary PPM and prints the colour of the pixels
 // asked for, one "#RRGGBB" per line. Usage: x11_screenshot OUT.ppm [X Y]...
-#include <xcb/xcb.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+#include <xcb/xcb.h>
 
 int main(int argc, char** argv) {
     if (argc < 2 || argc % 2 != 0) {
@@ -19,11 +18,11 @@ int main(int argc, char** argv) {
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
     const int width = screen->width_in_pixels;
     const int height = screen->height_in_pixels;
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, static_cast<uint16_t>(width),
-                      static_cast<uint16_t>(height), ~0u),
-        nullptr);
+    xcb_get_image_reply_t* image =
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+                            nullptr);
     if (image == nullptr || screen->root_depth < 24) {
         std::fprintf(stderr, "x11_screenshot: cannot read the screen\n");
         return 1;

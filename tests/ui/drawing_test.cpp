@@ -27,7 +27,8 @@ TEST(Colors, ParsedFromTheirTexts) {
     EXPECT_EQ(parse_color("#D4A24F"), 0xFFD4A24Fu);
     EXPECT_EQ(parse_color("#d4a24f80"), 0x80D4A24Fu);
     EXPECT_EQ(parse_color("white"), 0xFFFFFFFFu);
-    for (const char* bad : {"", "#12345", "#GG0000", "D4A24F", "teal"}) EXPECT_FALSE(parse_color(bad)) << bad;
+    for (const char* bad : {"", "#12345", "#GG0000", "D4A24F", "teal"})
+        EXPECT_FALSE(parse_color(bad)) << bad;
     EXPECT_EQ(tokens::role_for("  Hero "), tokens::GOLD);
     EXPECT_EQ(tokens::role_for("Technical"), tokens::TEAL_LINE);
     EXPECT_EQ(tokens::role_for("ready"), tokens::SUCCESS);
@@ -43,7 +44,8 @@ TEST(TextMeasure, FitsWithAnEllipsisAndRemembersWidths) {
     // The recording canvas measures 6.2 px per character at size 10.
     EXPECT_EQ(measure.fit(canvas, "Short", font, 100), "Short");
     EXPECT_EQ(measure.fit(canvas, "Saturday morning range", font, 62), "Saturday\u2026"); // 9 characters
-    EXPECT_EQ(measure.fit(canvas, "Saturday morning", font, 6.2 * 10), "Saturday\u2026");    // trailing blank dropped
+    EXPECT_EQ(measure.fit(canvas, "Saturday morning", font, 6.2 * 10),
+              "Saturday\u2026"); // trailing blank dropped
     EXPECT_EQ(measure.fit(canvas, "Wedges", font, 3), "\u2026");
     EXPECT_EQ(measure.fit(canvas, "Wedges", font, 0), "");
     const size_t before = measure.size();
@@ -70,13 +72,14 @@ TEST(Bitmaps, MirrorScalePadAndRotate) {
 
     // A bar across the top turned a quarter clockwise stands on the right.
     Bitmap bar(20, 20, 0);
-    for (int x = 0; x < 20; ++x) bar.at(x, 2) = argb(255, 255, 255, 255);
+    for (int x = 0; x < 20; ++x)
+        bar.at(x, 2) = argb(255, 255, 255, 255);
     const Bitmap turned = rotated(bar, 90);
     EXPECT_EQ(turned.width, 20);
     EXPECT_GT(alpha_of(turned.at(17, 10)), 200);
     EXPECT_LT(alpha_of(turned.at(2, 10)), 20);
     const Bitmap tilted = rotated(Bitmap(40, 10, argb(255, 9, 9, 9)), 30);
-    EXPECT_EQ(tilted.width, 40); // 40 cos 30 + 10 sin 30 = 39.6
+    EXPECT_EQ(tilted.width, 40);  // 40 cos 30 + 10 sin 30 = 39.6
     EXPECT_EQ(tilted.height, 29); // 40 sin 30 + 10 cos 30 = 28.7
 }
 
@@ -86,13 +89,15 @@ Bitmap lockup(bool with_letters) {
     const std::uint32_t gold = argb(255, 212, 162, 79);
     auto fill = [&](int x1, int y1, int x2, int y2, std::uint32_t color) {
         for (int y = y1; y < y2; ++y)
-            for (int x = x1; x < x2; ++x) image.at(x, y) = color;
+            for (int x = x1; x < x2; ++x)
+                image.at(x, y) = color;
     };
     fill(5, 10, 40, 90, gold); // the shield, left of x 48
     if (with_letters) {
-        for (int i = 0; i < 6; ++i) fill(60 + i * 45, 30, 60 + i * 45 + 30, 70, gold);
+        for (int i = 0; i < 6; ++i)
+            fill(60 + i * 45, 30, 60 + i * 45 + 30, 70, gold);
     }
-    fill(340, 20, 346, 80, gold); // the pin
+    fill(340, 20, 346, 80, gold);                    // the pin
     fill(200, 85, 300, 90, argb(255, 88, 183, 180)); // a teal rule is not gold
     return image;
 }
@@ -111,7 +116,8 @@ TEST(Wordmark, CutFromTheLockupWithoutItsTrailingMark) {
 
 TEST(Images, CacheKeepsTheMostRecentNinetySix) {
     ImageCache cache;
-    for (int i = 0; i < 96; ++i) cache.insert("k" + std::to_string(i), nullptr);
+    for (int i = 0; i < 96; ++i)
+        cache.insert("k" + std::to_string(i), nullptr);
     ASSERT_NE(cache.find("k0"), nullptr); // k0 becomes the most recent
     cache.insert("k96", nullptr);
     EXPECT_EQ(cache.size(), 96u);
@@ -172,7 +178,8 @@ TEST(QtCanvas, PaintsEveryPrimitive) {
         canvas.polygon(points, Shape("#00FF00"));
         canvas.line(0, 40, 60, 40, Stroke("#0000FF", 3, {}, Arrow::last));
         canvas.line(0, 50, 60, 50, Stroke("#FFFFFF", 2, {6, 6}));
-        canvas.image(100, 60, std::make_shared<const Bitmap>(premultiplied(Bitmap(10, 10, argb(255, 1, 2, 3)))),
+        canvas.image(100, 60,
+                     std::make_shared<const Bitmap>(premultiplied(Bitmap(10, 10, argb(255, 1, 2, 3)))),
                      Anchor::nw);
         canvas.text(10, 70, "Hi", Font{"Inter", 9}, "");
     }
@@ -180,12 +187,12 @@ TEST(QtCanvas, PaintsEveryPrimitive) {
     EXPECT_EQ(at(10, 10), "#D4A24F");
     EXPECT_NE(at(30, 10), at(31, 10)); // half the pixels of a 50 % stipple
     EXPECT_EQ(at(50, 10), "#58B7B4");
-    EXPECT_EQ(at(74, 6), "#FF0000");   // upper-right quarter of the pie
-    EXPECT_EQ(at(66, 16), "#000000");  // lower-left stays empty
+    EXPECT_EQ(at(74, 6), "#FF0000");  // upper-right quarter of the pie
+    EXPECT_EQ(at(66, 16), "#000000"); // lower-left stays empty
     EXPECT_EQ(at(84, 16), "#00FF00");
     EXPECT_EQ(at(30, 40), "#0000FF");
-    EXPECT_EQ(at(3, 50), "#FFFFFF");   // a dash
-    EXPECT_EQ(at(9, 50), "#000000");   // a gap
+    EXPECT_EQ(at(3, 50), "#FFFFFF"); // a dash
+    EXPECT_EQ(at(9, 50), "#000000"); // a gap
     EXPECT_EQ(at(105, 65), "#010203");
 }
 

@@ -10,10 +10,9 @@
 
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <numbers>
 
 namespace twk {
@@ -55,7 +54,8 @@ ov::Layout layout_for(int w = W, int h = H, double offset = 300) {
 TEST(OverviewTexts, LateralAndDeliveryWording) {
     const std::vector<std::pair<double, std::string>> sides = {
         {0.10, "0.0"}, {-0.12, "0.0"}, {-3.46, "3.5L"}, {12.04, "12.0R"}, {0.13, "0.1R"}};
-    for (const auto& [value, text] : sides) EXPECT_EQ(ov::side_text(value), text) << value;
+    for (const auto& [value, text] : sides)
+        EXPECT_EQ(ov::side_text(value), text) << value;
     EXPECT_EQ(ov::hla_text(0.04), "0.0\u00b0");
     EXPECT_EQ(ov::hla_text(-2.26), "2.3\u00b0 L");
     EXPECT_EQ(ov::movement_text(4.21), "4.2 yds R");
@@ -136,10 +136,12 @@ TEST(OverviewPage, OneShot) {
     EXPECT_EQ(number->x1, l.x0 + 24);
     EXPECT_EQ(number->y1, l.y0 + 22);
     EXPECT_EQ(number->fill, ui::theme::color("TEXT_2"));
-    const auto club = calls_of(canvas, "text", [&](const Call& c) { return c.text == "7 Iron" && c.y1 == l.y0 + 19; });
+    const auto club =
+        calls_of(canvas, "text", [&](const Call& c) { return c.text == "7 Iron" && c.y1 == l.y0 + 19; });
     ASSERT_EQ(club.size(), 1u);
     EXPECT_EQ(club[0]->fill, "#78C4C1");
-    const auto name = calls_of(canvas, "text", [&](const Call& c) { return c.text == "Draw" && c.y1 == l.y0 + 58; });
+    const auto name =
+        calls_of(canvas, "text", [&](const Call& c) { return c.text == "Draw" && c.y1 == l.y0 + 58; });
     ASSERT_EQ(name.size(), 1u);
     EXPECT_EQ(name[0]->font.size, 28); // the shot name at its largest size
     const Call* carry = canvas.find_text("152.3");
@@ -151,8 +153,9 @@ TEST(OverviewPage, OneShot) {
     const double step = (l.x1 - (l.x0 + 270)) / 6;
     for (int k = 1; k <= 5; ++k) {
         const double x = l.x0 + 270 + k * step;
-        EXPECT_EQ(calls_of(canvas, "line", [&](const Call& c) { return c.x1 == x && c.fill == "#1A1D22"; }).size(),
-                  1u)
+        EXPECT_EQ(
+            calls_of(canvas, "line", [&](const Call& c) { return c.x1 == x && c.fill == "#1A1D22"; }).size(),
+            1u)
             << "separator " << k;
     }
 
@@ -168,7 +171,8 @@ TEST(OverviewPage, OneShot) {
     EXPECT_NEAR(ellipse[0]->x2 - ellipse[0]->x1, 2 * 2 * k / (2 * omax) * pw, 1e-6);
     const double span = 2 * 2.5 * k; // larger than 8 yards
     EXPECT_NEAR(ellipse[0]->y2 - ellipse[0]->y1, 2 * 2.5 * k / (span * 1.12) * ph, 1e-6);
-    const auto gold = calls_of(canvas, "oval", [](const Call& c) { return c.fill == "#D4A24F" && c.x2 - c.x1 == 18; });
+    const auto gold =
+        calls_of(canvas, "oval", [](const Call& c) { return c.fill == "#D4A24F" && c.x2 - c.x1 == 18; });
     EXPECT_EQ(gold.size(), 1u);
     EXPECT_NE(canvas.find_text("Session (1)"), nullptr);
     EXPECT_NE(canvas.find_text("90% confidence"), nullptr);
@@ -177,13 +181,15 @@ TEST(OverviewPage, OneShot) {
     const double start = std::tan(std::numbers::pi / 180) * 152.34;
     EXPECT_NE(canvas.find_text(ov::movement_text(-3.46 - start)), nullptr);
     EXPECT_NE(canvas.find_text("\u00b7  Right \u2192 Left"), nullptr);
-    for (const char* entry : {"Draw 100%", "Straight 0%", "Fade 0%"}) EXPECT_NE(canvas.find_text(entry), nullptr);
+    for (const char* entry : {"Draw 100%", "Straight 0%", "Fade 0%"})
+        EXPECT_NE(canvas.find_text(entry), nullptr);
 
     // Session: one shot has no spread and no sparkline.
     EXPECT_NE(canvas.find_text("1 shots"), nullptr);
     EXPECT_NE(canvas.find_text("Last 1 shots"), nullptr);
     EXPECT_EQ(texts_named(canvas, "SD \u2014").size(), 6u);
-    EXPECT_TRUE(calls_of(canvas, "line", [&](const Call& c) { return c.smooth && c.y1 > l.band.y0; }).empty());
+    EXPECT_TRUE(
+        calls_of(canvas, "line", [&](const Call& c) { return c.smooth && c.y1 > l.band.y0; }).empty());
     EXPECT_NE(canvas.find_text("Avg 152.3 yds"), nullptr);
 }
 
@@ -199,7 +205,8 @@ TEST(OverviewPage, MissingDeliveryValues) {
     EXPECT_NE(canvas.find_text("Club delivery not reported by this source"), nullptr);
     const auto unmeasured = texts_named(canvas, "not measured");
     ASSERT_EQ(unmeasured.size(), 3u);
-    for (const Call* call : unmeasured) EXPECT_EQ(call->fill, ui::theme::color("TEXT_3"));
+    for (const Call* call : unmeasured)
+        EXPECT_EQ(call->fill, ui::theme::color("TEXT_3"));
     const Call* na = canvas.find_text("PATH N/A");
     ASSERT_NE(na, nullptr);
     EXPECT_TRUE(calls_of(canvas, "line", [](const Call& c) {
@@ -223,10 +230,12 @@ std::pair<double, ui::Anchor> path_tip(bool left_handed) {
     f.equipment.is_left_handed = left_handed;
     Json shot = shot_with(150, -3.46, -1.0);
     shot["open_golf_coach"]["club_path_degrees"] = Json{{"right_handed", 3.0}, {"left_handed", 3.0}};
-    shot["open_golf_coach"]["club_face_to_target_degrees"] = Json{{"right_handed", 2.0}, {"left_handed", 2.0}};
+    shot["open_golf_coach"]["club_face_to_target_degrees"] =
+        Json{{"right_handed", 2.0}, {"left_handed", 2.0}};
     f.store.append_shot(shot);
     const RecordingCanvas canvas = f.draw(W, H);
-    const auto arrows = calls_of(canvas, "line", [](const Call& c) { return c.arrow == ui::Arrow::last && c.width == 3; });
+    const auto arrows =
+        calls_of(canvas, "line", [](const Call& c) { return c.arrow == ui::Arrow::last && c.width == 3; });
     EXPECT_EQ(arrows.size(), 1u);
     EXPECT_EQ(arrows[0]->arrow_shape, (ui::ArrowShape{11, 13, 5}));
     const Call* label = canvas.find_text("PATH");
@@ -258,7 +267,8 @@ TEST(OverviewPage, ASuspectSmashHidesTheDerivedClubSpeed) {
     const RecordingCanvas canvas = f.draw(W, H);
     const auto dashes = texts_named(canvas, "--");
     ASSERT_EQ(dashes.size(), 3u); // the ribbon's club speed, the session's club speed and smash
-    for (const Call* call : dashes) EXPECT_EQ(call->fill, ui::theme::color("TEXT_3"));
+    for (const Call* call : dashes)
+        EXPECT_EQ(call->fill, ui::theme::color("TEXT_3"));
 
     // One clean shot of the club brings the averages back.
     f.store.append_shot(testing::make_shot(6));
@@ -270,8 +280,8 @@ TEST(OverviewPage, ASuspectSmashHidesTheDerivedClubSpeed) {
 TEST(OverviewPage, ALongSessionReadsOnlyTheClubsShots) {
     ShellFixture f;
     const std::vector<std::string> clubs = {"Driver", "3 Wood", "5 Iron", "7 Iron", "9 Iron", "PW", "SW"};
-    f.add_shots(2000, clubs); // the last one (1999 % 7 = 4) is a 9 iron
-    f.aim.set_aim_offset(1.5); // every view is a corrected copy
+    f.add_shots(2000, clubs);      // the last one (1999 % 7 = 4) is a 9 iron
+    f.aim.set_aim_offset(1.5);     // every view is a corrected copy
     f.ui.sidebar_collapsed = true; // the drawer's cards would read other clubs' shots
     const unsigned long long before = f.shell.shots().copies_made();
     const RecordingCanvas canvas = f.draw(1920, 1080);
@@ -280,8 +290,10 @@ TEST(OverviewPage, ALongSessionReadsOnlyTheClubsShots) {
     EXPECT_NE(canvas.find_text("Session (" + std::to_string(club_shots) + ")"), nullptr);
     EXPECT_NE(canvas.find_text(std::to_string(club_shots) + " shots"), nullptr);
     EXPECT_NE(canvas.find_text("Last 16 shots"), nullptr);
-    EXPECT_EQ(calls_of(canvas, "line", [](const Call& c) { return c.smooth && c.points.size() == 16; }).size(), 6u);
-    EXPECT_LE(f.shell.shots().copies_made() - before, club_shots + 1) << "only the club's shots are corrected";
+    EXPECT_EQ(
+        calls_of(canvas, "line", [](const Call& c) { return c.smooth && c.points.size() == 16; }).size(), 6u);
+    EXPECT_LE(f.shell.shots().copies_made() - before, club_shots + 1)
+        << "only the club's shots are corrected";
     const auto session_dots =
         calls_of(canvas, "oval", [](const Call& c) { return c.fill == "#587D88" && c.x2 - c.x1 == 9; });
     EXPECT_EQ(session_dots.size(), club_shots - 1);
@@ -380,32 +392,39 @@ TEST(ContactFace, AReportedStrikeIgnoresClicks) {
     const ui::Rect face = *f.shell.hits().contact_face_rect;
     EXPECT_TRUE(ui::handle_face_click(f.shell, (face.x1 + face.x2) / 2, (face.y1 + face.y2) / 2));
     EXPECT_FALSE(f.store.session_shots()[0].contains("marked_contact"));
-    EXPECT_FALSE(ui::handle_face_click(f.shell, face.x1 - 5, face.y1)) << "outside the face is not the face's";
+    EXPECT_FALSE(ui::handle_face_click(f.shell, face.x1 - 5, face.y1))
+        << "outside the face is not the face's";
 
     const RecordingCanvas canvas = f.draw(W, H);
     EXPECT_NE(canvas.find_text("Contact reported"), nullptr);
     EXPECT_NE(canvas.find_text("Heel \u00b7 4.2 mm / Not reported"), nullptr);
     // Only one coordinate: nothing is located, so the estimate stands in.
-    EXPECT_EQ(calls_of(canvas, "oval", [](const Call& c) { return c.stipple == ui::Stipple::gray25; }).size(), 1u);
+    EXPECT_EQ(calls_of(canvas, "oval", [](const Call& c) { return c.stipple == ui::Stipple::gray25; }).size(),
+              1u);
 
     f.store.edit_shot(0)["open_golf_coach"]["face_impact"] = Json{{"x_mm", 4.2}, {"y_mm", -2.0}};
     const RecordingCanvas both = f.draw(W, H);
-    EXPECT_EQ(calls_of(both, "oval", [](const Call& c) { return c.fill == ui::tokens::GOLD && c.outline == ui::tokens::TEXT; })
-                  .size(),
-              1u);
+    EXPECT_EQ(
+        calls_of(both, "oval",
+                 [](const Call& c) { return c.fill == ui::tokens::GOLD && c.outline == ui::tokens::TEXT; })
+            .size(),
+        1u);
 }
 
 TEST(ContactFace, TheEstimateLearnsFromMarksInEverySession) {
     ShellFixture f;
-    for (int seed : {11, 12, 13}) f.store.append_shot(testing::make_shot(seed));
+    for (int seed : {11, 12, 13})
+        f.store.append_shot(testing::make_shot(seed));
     f.store.edit_shot(0)["marked_contact"] = marked_contact_record(2.0, -1.0, "2024-05-04T10:00:00");
     f.store.edit_shot(1)["marked_contact"] = marked_contact_record(4.0, -3.0, "2024-05-04T10:01:00");
     f.store.create_new_session("Later");
     f.store.append_shot(testing::make_shot(14));
     const RecordingCanvas canvas = f.draw(1920, 1080);
     EXPECT_NE(canvas.find_text("Approximate"), nullptr);
-    EXPECT_NE(canvas.find_text("EST \u00b7 usual spot from 2 marks \u00b7 click the face to mark it"), nullptr);
-    const auto disc = calls_of(canvas, "oval", [](const Call& c) { return c.stipple == ui::Stipple::gray25; });
+    EXPECT_NE(canvas.find_text("EST \u00b7 usual spot from 2 marks \u00b7 click the face to mark it"),
+              nullptr);
+    const auto disc =
+        calls_of(canvas, "oval", [](const Call& c) { return c.stipple == ui::Stipple::gray25; });
     ASSERT_EQ(disc.size(), 1u);
     EXPECT_EQ(disc[0]->fill, ui::tokens::TEAL);
     const FaceGeometry geometry = *f.shell.hits().contact_face_geometry;
@@ -417,7 +436,8 @@ TEST(ContactFace, TheEstimateLearnsFromMarksInEverySession) {
     // The marks of the active session show as faint rings beside the strike.
     f.store.switch_session(0);
     const RecordingCanvas first = f.draw(1920, 1080);
-    EXPECT_EQ(calls_of(first, "oval", [](const Call& c) { return c.outline == ui::tokens::PAGE_BG; }).size(), 2u);
+    EXPECT_EQ(calls_of(first, "oval", [](const Call& c) { return c.outline == ui::tokens::PAGE_BG; }).size(),
+              2u);
 }
 
 TEST(OverviewPage, BoardsLineFitsOrGoes) {
@@ -450,7 +470,9 @@ protected:
     void draw_rectangle(double x1, double y1, double x2, double y2, const ui::Shape& shape) override {
         target_.rectangle(x1, y1, x2, y2, shape);
     }
-    void draw_line(std::span<const ui::Point> points, const ui::Stroke& stroke) override { target_.line(points, stroke); }
+    void draw_line(std::span<const ui::Point> points, const ui::Stroke& stroke) override {
+        target_.line(points, stroke);
+    }
     void draw_polygon(std::span<const ui::Point> points, const ui::Shape& shape) override {
         target_.polygon(points, shape);
     }
@@ -472,7 +494,9 @@ protected:
         auto shared = std::make_shared<const ui::Bitmap>(image);
         target_.image(x, y, shared, anchor);
     }
-    double measure_text(std::string_view text, const ui::Font& font) override { return target_.text_width(text, font); }
+    double measure_text(std::string_view text, const ui::Font& font) override {
+        return target_.text_width(text, font);
+    }
     double measure_line_height(const ui::Font& font) override { return target_.line_height(font); }
 
 private:
@@ -491,8 +515,8 @@ TEST(OverviewPage, NoTextsMeetAtTheUsualWindowSizes) {
         store.load_session_history();
         store.select_shot(59);
         f.equipment.is_left_handed = left_handed;
-        ui::Shell shell{ui::ShellModel{f.ui, store, f.equipment, f.aim, f.channels, f.host}, f.recorded_actions(),
-                        ui::asset_dir()};
+        ui::Shell shell{ui::ShellModel{f.ui, store, f.equipment, f.aim, f.channels, f.host},
+                        f.recorded_actions(), ui::asset_dir()};
         for (const Size size : {Size{1100, 720, false}, Size{1100, 720, true}, Size{1366, 768, false},
                                 Size{1280, 800, false}, Size{1600, 900, false}, Size{1920, 1080, false},
                                 Size{1920, 1080, true}, Size{2560, 1440, false}}) {
@@ -522,7 +546,8 @@ TEST(OverviewPage, NoTextsMeetAtTheUsualWindowSizes) {
                     // Boxes include the fonts' line spacing: two pixels of it may touch.
                     const double dx = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
                     const double dy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
-                    EXPECT_FALSE(dx > 2 && dy > 2) << "'" << a.text << "' meets '" << b.text << "' at " << where;
+                    EXPECT_FALSE(dx > 2 && dy > 2)
+                        << "'" << a.text << "' meets '" << b.text << "' at " << where;
                 }
             }
         }
@@ -539,7 +564,8 @@ TEST(Materials, SameSizeSamePixelsAndEveryLayerShows) {
         top += (a.at(x, 0) >> 8 & 0xFF) / 320.0;
         bottom += (a.at(x, 199) >> 8 & 0xFF) / 320.0;
     }
-    for (std::uint32_t p : a.pixels) EXPECT_EQ(p >> 24, 0xFFu);
+    for (std::uint32_t p : a.pixels)
+        EXPECT_EQ(p >> 24, 0xFFu);
     // Lighter at the top as the gradient says (green 0x27 against 0x15).
     EXPECT_GT(top, bottom + 10);
     // Textured, not flat: the mottle, fibres and grain move a good share of the pixels away
@@ -548,7 +574,8 @@ TEST(Materials, SameSizeSamePixelsAndEveryLayerShows) {
     bare.mottle = bare.fibres = bare.grain = 0;
     const ui::Bitmap gradient = ui::material_surface(320, 200, bare);
     size_t moved = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) moved += a.pixels[i] != gradient.pixels[i];
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        moved += a.pixels[i] != gradient.pixels[i];
     EXPECT_GT(moved, a.pixels.size() / 4);
 }
 

@@ -20,11 +20,14 @@ struct ShellFixture {
     AimCalibration aim{ui, host, dir / "aim.json"};
     Channels channels;
     std::vector<std::string> actions;
-    ui::Shell shell{ui::ShellModel{ui, store, equipment, aim, channels, host}, recorded_actions(), dir / "assets"};
+    ui::Shell shell{ui::ShellModel{ui, store, equipment, aim, channels, host}, recorded_actions(),
+                    dir / "assets"};
 
     ui::WindowActions recorded_actions() {
         ui::WindowActions result;
-        result.set_fullscreen = [this](bool on) { actions.push_back(on ? "fullscreen on" : "fullscreen off"); };
+        result.set_fullscreen = [this](bool on) {
+            actions.push_back(on ? "fullscreen on" : "fullscreen off");
+        };
         result.close_window = [this] { actions.push_back("close"); };
         result.open_url = [this](const std::string& url) { actions.push_back("open " + url); };
         result.set_clipboard = [this](const std::string& text) { actions.push_back("clipboard " + text); };
@@ -33,7 +36,8 @@ struct ShellFixture {
 
     // Adds shots to the active session; the last one becomes current.
     void add_shots(int count, const std::vector<std::string>& clubs = {"7 Iron"}) {
-        for (int i = 0; i < count; ++i) store.append_shot(make_shot(i + 1, clubs[static_cast<size_t>(i) % clubs.size()]));
+        for (int i = 0; i < count; ++i)
+            store.append_shot(make_shot(i + 1, clubs[static_cast<size_t>(i) % clubs.size()]));
     }
 
     ui::RecordingCanvas draw(int w = 1600, int h = 900) {

@@ -13,9 +13,11 @@ namespace {
 using testing::ShellFixture;
 using ui::RecordingCanvas;
 
-const RecordingCanvas::Call* rectangle_with(const RecordingCanvas& canvas, double x1, double y1, double x2, double y2) {
+const RecordingCanvas::Call* rectangle_with(const RecordingCanvas& canvas, double x1, double y1, double x2,
+                                            double y2) {
     for (const auto& call : canvas.calls()) {
-        if (call.kind == "rectangle" && call.x1 == x1 && call.y1 == y1 && call.x2 == x2 && call.y2 == y2) return &call;
+        if (call.kind == "rectangle" && call.x1 == x1 && call.y1 == y1 && call.x2 == x2 && call.y2 == y2)
+            return &call;
     }
     return nullptr;
 }
@@ -23,9 +25,9 @@ const RecordingCanvas::Call* rectangle_with(const RecordingCanvas& canvas, doubl
 TEST(Rail, ItemsSitWhereTheGroupsPutThemAndEachSwitchesItsPage) {
     ShellFixture f;
     const RecordingCanvas canvas = f.draw();
-    const std::vector<std::pair<int, double>> expected = {{9, 92},   {1, 139},  {4, 186},  {5, 233},
-                                                          {2, 340},  {3, 447},  {6, 494},  {7, 541},
-                                                          {8, 588},  {11, 635}, {10, 682}};
+    const std::vector<std::pair<int, double>> expected = {{9, 92},  {1, 139},  {4, 186}, {5, 233},
+                                                          {2, 340}, {3, 447},  {6, 494}, {7, 541},
+                                                          {8, 588}, {11, 635}, {10, 682}};
     const auto& hits = f.shell.hits();
     ASSERT_EQ(hits.mode_pill_rects.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -43,7 +45,8 @@ TEST(Rail, ItemsSitWhereTheGroupsPutThemAndEachSwitchesItsPage) {
     EXPECT_EQ(shot_label->fill, "#F2F4F7");
     EXPECT_TRUE(shot_label->font.bold);
     EXPECT_EQ(canvas.find_text("Club")->fill, "#87979D");
-    for (const char* band : {"SESSION", "PRACTICE", "TOOLS"}) EXPECT_NE(canvas.find_text(band), nullptr);
+    for (const char* band : {"SESSION", "PRACTICE", "TOOLS"})
+        EXPECT_NE(canvas.find_text(band), nullptr);
 
     for (const auto& [mode, y] : expected) {
         f.click(32, y + 20);
@@ -53,7 +56,8 @@ TEST(Rail, ItemsSitWhereTheGroupsPutThemAndEachSwitchesItsPage) {
 
 TEST(Rail, CyclingRunsThroughTheFirstEightPages) {
     ShellFixture f;
-    for (const auto& [from, to] : std::vector<std::pair<int, int>>{{11, 1}, {9, 1}, {0, 1}, {10, 1}, {1, 2}, {8, 1}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<int, int>>{{11, 1}, {9, 1}, {0, 1}, {10, 1}, {1, 2}, {8, 1}}) {
         f.ui.view_mode = from;
         f.shell.cycle_mode();
         EXPECT_EQ(f.ui.view_mode, to) << "from " << from;
@@ -99,10 +103,10 @@ TEST(Header, SourceStatusNamesWhatIsConnected) {
         ui::SourceStatus expected;
     };
     const std::vector<Case> cases = {
-        {false, false, false, true, {false, "Ready"}},  {true, false, false, true, {true, "Nova"}},
-        {true, false, true, false, {true, "Nova"}},     {true, true, false, false, {false, "Ready"}},
-        {false, true, true, false, {true, "GSPro"}},    {true, true, true, true, {true, "Nova + GSPro"}},
-        {false, true, true, true, {true, "GSPro"}},     {true, true, false, true, {true, "Nova"}},
+        {false, false, false, true, {false, "Ready"}}, {true, false, false, true, {true, "Nova"}},
+        {true, false, true, false, {true, "Nova"}},    {true, true, false, false, {false, "Ready"}},
+        {false, true, true, false, {true, "GSPro"}},   {true, true, true, true, {true, "Nova + GSPro"}},
+        {false, true, true, true, {true, "GSPro"}},    {true, true, false, true, {true, "Nova"}},
         {false, true, false, true, {false, "Ready"}},
     };
     for (const Case& c : cases) {
@@ -128,7 +132,8 @@ TEST(Header, SourceStatusNamesWhatIsConnected) {
     // The longer label never runs under the club button.
     EXPECT_LE(label->x1 + 0.62 * 9 * 12, 1275 - 8);
     bool green_dot = false;
-    for (const auto& call : both.calls()) green_dot |= call.kind == "oval" && call.fill == "#39A879" && call.y1 == 23;
+    for (const auto& call : both.calls())
+        green_dot |= call.kind == "oval" && call.fill == "#39A879" && call.y1 == 23;
     EXPECT_TRUE(green_dot);
 
     f.shell.nova_wanted = [] { return false; };
@@ -172,7 +177,8 @@ TEST(Drawer, TheFilterKeepsSessionNumbersAndCardsStopAtTheBottom) {
     f.store.set_club_filter("7 Iron");
     const RecordingCanvas canvas = f.draw(1600, 900);
     std::vector<size_t> shown;
-    for (const auto& card : f.shell.hits().design_shot_card_rects) shown.push_back(card.payload);
+    for (const auto& card : f.shell.hits().design_shot_card_rects)
+        shown.push_back(card.payload);
     EXPECT_EQ(shown, (std::vector<size_t>{10, 6, 2}));
     EXPECT_NE(canvas.find_text("11"), nullptr);
     EXPECT_NE(canvas.find_text("7 Iron"), nullptr);
@@ -218,8 +224,8 @@ TEST(Menus, SessionMenuRowsAndTheirActions) {
     for (const auto* text : single.texts()) {
         if (text->x1 == 24 && text->anchor == ui::Anchor::w) rows.push_back(text->text);
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"Session 1 - 7 Iron", "\U0001F4DD Session notes", "Rename session",
-                                              "\uFF0B  New session"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Session 1 - 7 Iron", "\U0001F4DD Session notes",
+                                              "Rename session", "\uFF0B  New session"}));
     // Box: 4 rows of 28 plus 10, from y 88.
     EXPECT_NE(rectangle_with(single, 10, 88, 290, 88 + 4 * 28 + 10), nullptr);
 
@@ -252,7 +258,8 @@ TEST(Menus, SessionMenuRowsAndTheirActions) {
     f.ui.show_session_dropdown = true;
     f.click(290 - 8 - 11, 93 + 2 * 28 + 13);
     EXPECT_EQ(f.store.sessions().size(), 4u);
-    EXPECT_EQ(f.host.scripted.asked.back(), "Delete session|Delete 'Third' and its 2 shots?\n\nThis cannot be undone.");
+    EXPECT_EQ(f.host.scripted.asked.back(),
+              "Delete session|Delete 'Third' and its 2 shots?\n\nThis cannot be undone.");
 
     // A click outside every row only closes the menu.
     f.ui.show_session_dropdown = true;
@@ -321,9 +328,11 @@ TEST(AimDialog, TakesClicksAndKeysFirst) {
     EXPECT_EQ(box.y2 - box.y1, 420);
     EXPECT_FALSE(f.shell.hits().aim_apply_enabled);
 
-    for (const char* c : {"1", "2"}) f.key("", c);
+    for (const char* c : {"1", "2"})
+        f.key("", c);
     f.key("Tab", "\t");
-    for (const char* c : {"-", "6"}) f.key("", c);
+    for (const char* c : {"-", "6"})
+        f.key("", c);
     EXPECT_EQ(f.aim.measure_dialog().distance, "12");
     EXPECT_EQ(f.aim.measure_dialog().lateral, "-6");
     EXPECT_EQ(f.ui.view_mode, 9); // Tab switched fields, it did not cycle pages
@@ -398,7 +407,9 @@ TEST(Keys, ShortcutsWhenNoEditorIsOpen) {
 
     // The board-assignment dialog takes every key, Escape included.
     std::vector<std::string> taken;
-    f.shell.layers().board_assign.key = [&](ui::Shell&, const ui::KeyPress& key) { taken.push_back(key.key); };
+    f.shell.layers().board_assign.key = [&](ui::Shell&, const ui::KeyPress& key) {
+        taken.push_back(key.key);
+    };
     f.ui.show_board_assign_modal = true;
     f.actions.clear();
     f.key("Escape");
@@ -412,10 +423,12 @@ TEST(Wheel, ScrollsTheTableAndTheBagWithinTheirLimits) {
     ShellFixture f;
     f.ui.view_mode = 4;
     f.add_shots(5);
-    for (int i = 0; i < 3; ++i) f.shell.handle_scroll_delta(1, 800);
+    for (int i = 0; i < 3; ++i)
+        f.shell.handle_scroll_delta(1, 800);
     EXPECT_EQ(f.shell.view().table_scroll_offset, 0);
     f.add_shots(15);
-    for (int i = 0; i < 30; ++i) f.shell.handle_scroll_delta(1, 800);
+    for (int i = 0; i < 30; ++i)
+        f.shell.handle_scroll_delta(1, 800);
     EXPECT_EQ(f.shell.view().table_scroll_offset, 12);
     f.shell.handle_scroll_delta(-1, 800);
     EXPECT_EQ(f.shell.view().table_scroll_offset, 11);
@@ -425,7 +438,8 @@ TEST(Wheel, ScrollsTheTableAndTheBagWithinTheirLimits) {
     f.ui.view_mode = 6;
     f.equipment.bag = default_bag();
     const int limit = 72 * static_cast<int>(f.equipment.bag.size()) - 300;
-    for (int i = 0; i < 200; ++i) f.shell.handle_scroll_delta(1, 800);
+    for (int i = 0; i < 200; ++i)
+        f.shell.handle_scroll_delta(1, 800);
     EXPECT_EQ(f.shell.view().bag_scroll_offset, limit);
     f.shell.handle_scroll_delta(-1, 800);
     EXPECT_EQ(f.shell.view().bag_scroll_offset, limit - 30);
@@ -490,8 +504,9 @@ TEST(Palette, RolesAndLiteralsChangeOnlyWhileAPageDraws) {
     EXPECT_EQ(calls[3].fill, "#05161D");
     EXPECT_EQ(ui::theme::color("BG"), "#0E1013");
 
-    EXPECT_THROW(ui::draw_production_page(canvas, [](ui::Canvas&) { throw std::runtime_error("page failed"); }),
-                 std::runtime_error);
+    EXPECT_THROW(
+        ui::draw_production_page(canvas, [](ui::Canvas&) { throw std::runtime_error("page failed"); }),
+        std::runtime_error);
     EXPECT_EQ(ui::theme::color("ACCENT"), "#4C8C5E");
     EXPECT_FALSE(ui::theme::has("GOOD"));
 }

@@ -16,23 +16,27 @@ const std::vector<std::pair<const char*, const char*>>& hostile_records() {
         {"empty object", R"({})"},
         {"nulls everywhere", R"({"club": null, "timestamp": null, "open_golf_coach": {"shot_name": null,
             "club_path_degrees": null, "smash_factor": null, "us_customary_units": {"carry_distance_yards": null}}})"},
-        {"strings for numbers", R"({"club": "7 Iron", "vertical_launch_angle_degrees": "16", "open_golf_coach": {
+        {"strings for numbers",
+         R"({"club": "7 Iron", "vertical_launch_angle_degrees": "16", "open_golf_coach": {
             "smash_factor": "1.3", "club_path_degrees": "2", "us_customary_units": {"carry_distance_yards": "150",
             "ball_speed_mph": "abc"}}})"},
         {"sections of the wrong type", R"({"club": 7, "timestamp": {"h": 1}, "open_golf_coach": [1, 2, 3]})"},
-        {"units not an object", R"({"club": ["7 Iron"], "open_golf_coach": {"us_customary_units": "yards"}})"},
+        {"units not an object",
+         R"({"club": ["7 Iron"], "open_golf_coach": {"us_customary_units": "yards"}})"},
         {"absurd numbers", R"({"club": "Driver", "horizontal_launch_angle_degrees": 1e308,
             "vertical_launch_angle_degrees": -1e308, "ball_speed_meters_per_second": 1e300, "open_golf_coach": {
             "offline_distance_meters": 1e308, "carry_distance_meters": -1e308, "smash_factor": 99999,
             "us_customary_units": {"carry_distance_yards": 1e308, "ball_speed_mph": -1e308,
             "offline_distance_yards": 1e308}}})"},
-        {"not-a-number tokens", R"({"club": "PW", "horizontal_launch_angle_degrees": NaN, "total_spin_rpm": Infinity,
+        {"not-a-number tokens",
+         R"({"club": "PW", "horizontal_launch_angle_degrees": NaN, "total_spin_rpm": Infinity,
             "open_golf_coach": {"smash_factor": NaN, "club_path_degrees": -Infinity, "us_customary_units": {
             "carry_distance_yards": NaN, "ball_speed_mph": Infinity}}})"},
         {"handed values of every shape", R"({"open_golf_coach": {"club_path_degrees": {"left_handed": "x"},
             "club_face_to_path_degrees": {}, "club_face_to_target_degrees": "", "shot_name": {"right_handed": 5},
             "shot_rank": {"left_handed": null}, "distance_potential_yards": {"right_handed": [1]}}})"},
-        {"huge texts", R"({"club": "A club name far too long for any card in the drawer of this window at all",
+        {"huge texts",
+         R"({"club": "A club name far too long for any card in the drawer of this window at all",
             "timestamp": "01:02 PM 01:02 PM 01:02 PM 01:02 PM 01:02 PM 01:02 PM 01:02 PM",
             "open_golf_coach": {"shot_name": "Straight Fade Straight Fade Straight Fade Straight Fade Straight"}})"},
         {"a shot that is not an object", R"("just a text")"},
@@ -46,7 +50,8 @@ const std::vector<std::pair<const char*, const char*>>& hostile_records() {
 std::filesystem::path history_with(const TempDir& dir, const Json& shots, bool left_handed) {
     const auto path = dir / "history.json";
     Json session = {{"id", "s"}, {"name", "Hostile"}, {"created_at", "2024-01-01 10:00"}, {"shots", shots}};
-    testing::write_file(path, dump_json(Json{{"sessions", Json::array({session})}, {"is_left_handed", left_handed}}));
+    testing::write_file(
+        path, dump_json(Json{{"sessions", Json::array({session})}, {"is_left_handed", left_handed}}));
     return path;
 }
 
@@ -100,9 +105,9 @@ TEST(Snapshot, DrawsLikeTheWindow) {
     options.mode = 3;
     const QImage image = snapshot::render(options);
     auto at = [&](int x, int y) { return image.pixelColor(x, y).name().toUpper().toStdString(); };
-    EXPECT_EQ(at(2, 300), "#081923");  // rail
-    EXPECT_EQ(at(63, 300), "#21414A"); // its edge line
-    EXPECT_EQ(at(8, 460), "#D4A24F");  // the gold strip of the active item (Dispersion, y 447)
+    EXPECT_EQ(at(2, 300), "#081923");   // rail
+    EXPECT_EQ(at(63, 300), "#21414A");  // its edge line
+    EXPECT_EQ(at(8, 460), "#D4A24F");   // the gold strip of the active item (Dispersion, y 447)
     EXPECT_EQ(at(800, 700), "#0A2029"); // the page frame in the page palette
 
     // Without artwork the header still draws, with the subtitle where the wordmark would end.

@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-
 #include <cstdio>
 #include <string>
 
@@ -36,7 +35,8 @@ void prepare(QPainter& p) {
 
 // The heraldic outline in a box: flat shoulders, straight sides, a point at the bottom.
 QPainterPath shield_outline(const QRectF& box) {
-    const double l = box.left(), r = box.right(), t = box.top(), b = box.bottom(), w = box.width(), h = box.height();
+    const double l = box.left(), r = box.right(), t = box.top(), b = box.bottom(), w = box.width(),
+                 h = box.height();
     QPainterPath path;
     path.moveTo(l + 0.5 * w, t);
     path.cubicTo(l + 0.66 * w, t + 0.06 * h, l + 0.86 * w, t + 0.07 * h, r, t + 0.04 * h);
@@ -87,8 +87,8 @@ void draw_shield(QPainter& p, const QRectF& box) {
     p.drawLine(QPointF(pin_x, pin_top), QPointF(pin_x, pin_bottom));
     QPainterPath pennant;
     pennant.moveTo(pin_x + w * 0.02, pin_top);
-    pennant.cubicTo(pin_x + w * 0.16, pin_top + h * 0.02, pin_x + w * 0.24, pin_top + h * 0.07, pin_x + w * 0.3,
-                    pin_top + h * 0.1);
+    pennant.cubicTo(pin_x + w * 0.16, pin_top + h * 0.02, pin_x + w * 0.24, pin_top + h * 0.07,
+                    pin_x + w * 0.3, pin_top + h * 0.1);
     pennant.lineTo(pin_x + w * 0.02, pin_top + h * 0.2);
     pennant.closeSubpath();
     QLinearGradient cloth(QPointF(pin_x, pin_top), QPointF(pin_x + w * 0.3, pin_top + h * 0.2));
@@ -96,7 +96,8 @@ void draw_shield(QPainter& p, const QRectF& box) {
     cloth.setColorAt(1, TEAL_LINE.darker(130));
     p.fillPath(pennant, cloth);
     // The ball by the hole.
-    QRadialGradient ball(QPointF(x0 + w * 0.3, y0 + h * 0.6), w * 0.09, QPointF(x0 + w * 0.28, y0 + h * 0.58));
+    QRadialGradient ball(QPointF(x0 + w * 0.3, y0 + h * 0.6), w * 0.09,
+                         QPointF(x0 + w * 0.28, y0 + h * 0.58));
     ball.setColorAt(0, QColor(0xF8, 0xFA, 0xFB));
     ball.setColorAt(1, QColor(0xB8, 0xC4, 0xC8));
     p.setPen(Qt::NoPen);
@@ -147,7 +148,8 @@ QImage lockup_image() {
     p.fillPath(word, gold);
 
     // A thin rule and the studio line in teal under the word.
-    p.fillRect(QRectF(bounds.left() + 2, bounds.bottom() + 18, bounds.width() - 4, 2), QColor(0x32, 0x97, 0x9A));
+    p.fillRect(QRectF(bounds.left() + 2, bounds.bottom() + 18, bounds.width() - 4, 2),
+               QColor(0x32, 0x97, 0x9A));
     QFont small("Inter");
     small.setPixelSize(25);
     small.setWeight(QFont::DemiBold);
@@ -186,16 +188,16 @@ QImage iron_face_image() {
     QPainter p(&image);
     prepare(p);
     QPainterPath head;
-    head.moveTo(52, 40);                                  // toe, top
-    head.cubicTo(120, 18, 250, 40, 392, 78);              // top line falling to the heel
-    head.cubicTo(420, 84, 440, 70, 470, 44);              // heel into the hosel
-    head.lineTo(520, 8);                                  // hosel, top left
-    head.lineTo(556, 8);                                  // hosel, top right
+    head.moveTo(52, 40);                     // toe, top
+    head.cubicTo(120, 18, 250, 40, 392, 78); // top line falling to the heel
+    head.cubicTo(420, 84, 440, 70, 470, 44); // heel into the hosel
+    head.lineTo(520, 8);                     // hosel, top left
+    head.lineTo(556, 8);                     // hosel, top right
     head.lineTo(546, 40);
-    head.cubicTo(520, 110, 470, 200, 430, 246);           // hosel down to the heel
-    head.cubicTo(400, 262, 300, 262, 160, 262);           // sole
-    head.cubicTo(90, 262, 40, 250, 24, 196);              // toe, bottom
-    head.cubicTo(8, 140, 14, 70, 52, 40);                 // toe, round
+    head.cubicTo(520, 110, 470, 200, 430, 246); // hosel down to the heel
+    head.cubicTo(400, 262, 300, 262, 160, 262); // sole
+    head.cubicTo(90, 262, 40, 250, 24, 196);    // toe, bottom
+    head.cubicTo(8, 140, 14, 70, 52, 40);       // toe, round
     head.closeSubpath();
     p.fillPath(head, steel(QPointF(40, 10), QPointF(420, 264)));
 
@@ -215,7 +217,8 @@ QImage iron_face_image() {
     p.save();
     p.setClipPath(face);
     p.setPen(QPen(QColor(0x5E, 0x69, 0x70), 3, Qt::SolidLine, Qt::RoundCap));
-    for (int y = 84; y <= 226; y += 14) p.drawLine(QPointF(78, y), QPointF(372, y));
+    for (int y = 84; y <= 226; y += 14)
+        p.drawLine(QPointF(78, y), QPointF(372, y));
     // The sweet spot: a polished dot where the face is most forgiving.
     QRadialGradient spot(QPointF(203, 140), 34);
     spot.setColorAt(0, QColor(255, 255, 255, 120));
@@ -241,11 +244,11 @@ QImage iron_overhead_image() {
     prepare(p);
     QPainterPath head;
     head.moveTo(40, 70);
-    head.lineTo(330, 62);                                 // leading edge (the face)
+    head.lineTo(330, 62); // leading edge (the face)
     head.cubicTo(352, 62, 366, 70, 372, 86);
-    head.cubicTo(374, 110, 358, 132, 330, 136);           // heel
-    head.cubicTo(240, 146, 120, 150, 62, 142);            // back of the head
-    head.cubicTo(30, 138, 16, 120, 18, 100);              // toe
+    head.cubicTo(374, 110, 358, 132, 330, 136); // heel
+    head.cubicTo(240, 146, 120, 150, 62, 142);  // back of the head
+    head.cubicTo(30, 138, 16, 120, 18, 100);    // toe
     head.cubicTo(20, 82, 28, 72, 40, 70);
     head.closeSubpath();
     p.fillPath(head, steel(QPointF(20, 60), QPointF(360, 150)));
@@ -293,13 +296,13 @@ QImage iron_side_image() {
     p.fillPath(shaft_path, shaft);
 
     QPainterPath head;
-    head.moveTo(150, 236);                                // top of the hosel
+    head.moveTo(150, 236); // top of the hosel
     head.lineTo(184, 236);
-    head.cubicTo(190, 280, 214, 330, 236, 372);           // back of the head
+    head.cubicTo(190, 280, 214, 330, 236, 372); // back of the head
     head.cubicTo(242, 390, 232, 404, 212, 406);
-    head.cubicTo(170, 410, 118, 406, 92, 398);            // sole
-    head.cubicTo(82, 394, 80, 386, 84, 378);              // leading edge
-    head.lineTo(150, 236);                                // the lofted face
+    head.cubicTo(170, 410, 118, 406, 92, 398); // sole
+    head.cubicTo(82, 394, 80, 386, 84, 378);   // leading edge
+    head.lineTo(150, 236);                     // the lofted face
     head.closeSubpath();
     p.fillPath(head, steel(QPointF(80, 240), QPointF(240, 410)));
     p.setPen(QPen(QColor(0xF2, 0xF5, 0xF7), 3, Qt::SolidLine, Qt::RoundCap));

@@ -20,8 +20,8 @@ struct ClubModel {
 const std::vector<ClubModel>& clubs() {
     static const std::vector<ClubModel> table = {
         {"Driver", 148, 1.46, 12.5, 2700, 238}, {"3 Wood", 138, 1.44, 11.8, 3600, 215},
-        {"5 Iron", 122, 1.36, 13.0, 5200, 178},  {"7 Iron", 112, 1.33, 16.5, 6600, 158},
-        {"9 Iron", 100, 1.28, 21.0, 8200, 134},  {"PW", 92, 1.24, 24.5, 9000, 118},
+        {"5 Iron", 122, 1.36, 13.0, 5200, 178}, {"7 Iron", 112, 1.33, 16.5, 6600, 158},
+        {"9 Iron", 100, 1.28, 21.0, 8200, 134}, {"PW", 92, 1.24, 24.5, 9000, 118},
     };
     return table;
 }
@@ -32,9 +32,13 @@ double hashed(int seed, int salt) {
     const double x = std::sin(seed * 12.9898 + salt * 78.233) * 43758.5453;
     return 2.0 * (x - std::floor(x)) - 1.0;
 }
-double wobble(int seed, int salt) { return 0.5 * (hashed(seed, salt) + hashed(seed + 7919, salt + 31)); }
+double wobble(int seed, int salt) {
+    return 0.5 * (hashed(seed, salt) + hashed(seed + 7919, salt + 31));
+}
 
-Json handed(double right) { return Json{{"right_handed", right}, {"left_handed", -right}}; }
+Json handed(double right) {
+    return Json{{"right_handed", right}, {"left_handed", -right}};
+}
 
 } // namespace
 
@@ -54,12 +58,9 @@ Json demo_history(int count, bool left_handed) {
         std::string name = std::string(start) + (bend[0] ? std::string(" ") + bend : "");
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d PM", 1 + (i / 60) % 12, i % 60);
-        Json us = {{"carry_distance_yards", carry},
-                   {"total_distance_yards", carry * 1.07},
-                   {"offline_distance_yards", offline},
-                   {"ball_speed_mph", ball},
-                   {"club_speed_mph", ball / club.smash},
-                   {"peak_height_yards", 28 + 6 * wobble(i, 6)}};
+        Json us = {{"carry_distance_yards", carry},       {"total_distance_yards", carry * 1.07},
+                   {"offline_distance_yards", offline},   {"ball_speed_mph", ball},
+                   {"club_speed_mph", ball / club.smash}, {"peak_height_yards", 28 + 6 * wobble(i, 6)}};
         Json ogc = {{"carry_distance_meters", carry / 1.09361},
                     {"offline_distance_meters", offline / 1.09361},
                     {"smash_factor", club.smash},
@@ -86,12 +87,18 @@ Json demo_history(int count, bool left_handed) {
                              {"timestamp", time}});
     }
     Json sessions = Json::array();
-    sessions.push_back(Json{{"id", "sess_1700000000"}, {"name", "Saturday range - irons"},
-                            {"created_at", "2024-05-04 09:12"}, {"shots", shots}});
-    sessions.push_back(Json{{"id", "sess_1690000000"}, {"name", "Driver work"}, {"created_at", "2024-04-27 17:40"},
+    sessions.push_back(Json{{"id", "sess_1700000000"},
+                            {"name", "Saturday range - irons"},
+                            {"created_at", "2024-05-04 09:12"},
+                            {"shots", shots}});
+    sessions.push_back(Json{{"id", "sess_1690000000"},
+                            {"name", "Driver work"},
+                            {"created_at", "2024-04-27 17:40"},
                             {"shots", Json::array()}});
-    sessions.push_back(Json{{"id", "sess_1680000000"}, {"name", "Wedge ladder before the club championship"},
-                            {"created_at", "2024-04-20 08:05"}, {"shots", Json::array()}});
+    sessions.push_back(Json{{"id", "sess_1680000000"},
+                            {"name", "Wedge ladder before the club championship"},
+                            {"created_at", "2024-04-20 08:05"},
+                            {"shots", Json::array()}});
     return Json{{"sessions", sessions}, {"is_left_handed", left_handed}};
 }
 

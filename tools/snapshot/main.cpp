@@ -3,22 +3,22 @@
 //   snapshot --out page.png [--history FILE | --demo N] [--mode N] [--size 1920x1080]
 //            [--left-handed] [--collapsed] [--menu session|filter] [--aim-dialog D,L]
 //            [--select N] [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]
+#include "core/atomic_file.h"
 #include "snapshot.h"
 
-#include "core/atomic_file.h"
-
 #include <QApplication>
-
 #include <cstdio>
 #include <iostream>
 
 namespace {
 
 int usage(const std::string& problem) {
-    std::cerr << "snapshot: " << problem << "\n"
-              << "usage: snapshot --out FILE.png [--history FILE | --demo N] [--mode N] [--size WxH] [--left-handed]\n"
-              << "                [--collapsed] [--menu session|filter] [--aim-dialog DIST,LAT] [--select N]\n"
-              << "                [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]\n";
+    std::cerr
+        << "snapshot: " << problem << "\n"
+        << "usage: snapshot --out FILE.png [--history FILE | --demo N] [--mode N] [--size WxH] "
+           "[--left-handed]\n"
+        << "                [--collapsed] [--menu session|filter] [--aim-dialog DIST,LAT] [--select N]\n"
+        << "                [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]\n";
     return 2;
 }
 
@@ -37,34 +37,48 @@ int main(int argc, char** argv) {
                 if (i + 1 >= argc) throw std::invalid_argument(arg + " needs a value");
                 return argv[++i];
             };
-            if (arg == "--out") out = value();
-            else if (arg == "--history") options.history = value();
-            else if (arg == "--demo") demo = std::stoi(value());
-            else if (arg == "--mode") options.mode = std::stoi(value());
+            if (arg == "--out")
+                out = value();
+            else if (arg == "--history")
+                options.history = value();
+            else if (arg == "--demo")
+                demo = std::stoi(value());
+            else if (arg == "--mode")
+                options.mode = std::stoi(value());
             else if (arg == "--size") {
                 const std::string size = value();
                 const auto x = size.find('x');
                 if (x == std::string::npos) throw std::invalid_argument("size must read WxH");
                 options.width = std::stoi(size.substr(0, x));
                 options.height = std::stoi(size.substr(x + 1));
-                if (options.width < 1 || options.height < 1 || options.width > 8000 || options.height > 8000) {
+                if (options.width < 1 || options.height < 1 || options.width > 8000 ||
+                    options.height > 8000) {
                     throw std::invalid_argument("size out of range");
                 }
-            } else if (arg == "--left-handed") options.left_handed = true;
-            else if (arg == "--collapsed") options.drawer_collapsed = true;
-            else if (arg == "--menu") options.menu = value();
+            } else if (arg == "--left-handed")
+                options.left_handed = true;
+            else if (arg == "--collapsed")
+                options.drawer_collapsed = true;
+            else if (arg == "--menu")
+                options.menu = value();
             else if (arg == "--aim-dialog") {
                 const std::string typed = value();
                 const auto comma = typed.find(',');
                 options.aim_dialog = true;
                 options.aim_distance = typed.substr(0, comma);
                 if (comma != std::string::npos) options.aim_lateral = typed.substr(comma + 1);
-            } else if (arg == "--select") options.select = std::stoi(value());
-            else if (arg == "--aim-offset") options.aim_offset = std::stod(value());
-            else if (arg == "--toast") options.toast = value();
-            else if (arg == "--banner") options.banner = value();
-            else if (arg == "--assets") options.assets = value();
-            else return usage("unknown option " + arg);
+            } else if (arg == "--select")
+                options.select = std::stoi(value());
+            else if (arg == "--aim-offset")
+                options.aim_offset = std::stod(value());
+            else if (arg == "--toast")
+                options.toast = value();
+            else if (arg == "--banner")
+                options.banner = value();
+            else if (arg == "--assets")
+                options.assets = value();
+            else
+                return usage("unknown option " + arg);
         }
     } catch (const std::exception& error) {
         return usage(error.what());
@@ -75,7 +89,8 @@ int main(int argc, char** argv) {
     try {
         if (demo >= 0) {
             staged = std::filesystem::path(out).replace_extension(".history.json");
-            twk::atomic_write_json(*staged, twk::snapshot::demo_history(demo, options.left_handed.value_or(false)));
+            twk::atomic_write_json(*staged,
+                                   twk::snapshot::demo_history(demo, options.left_handed.value_or(false)));
             options.history = staged;
         }
         const QImage image = twk::snapshot::render(options);

@@ -7,7 +7,6 @@
 #include "ui/canvas_widget.h"
 
 #include <QPainter>
-
 #include <cstdlib>
 #include <stdexcept>
 
@@ -45,8 +44,11 @@ QImage render(const Options& options) {
     const fs::path aim_file = scratch.path() / "aim.json";
     if (options.aim_offset != 0.0) save_aim_offset(options.aim_offset, aim_file);
 
-    AppPaths paths{data_dir, {}, options.assets.empty() ? ui::asset_dir() : options.assets,
-                   bundle_dir() / "data", aim_file};
+    AppPaths paths{data_dir,
+                   {},
+                   options.assets.empty() ? ui::asset_dir() : options.assets,
+                   bundle_dir() / "data",
+                   aim_file};
     Channels channels;
     QWidget window;
     window.resize(options.width, options.height);
@@ -61,9 +63,11 @@ QImage render(const Options& options) {
     if (options.select) app.store().select_shot(*options.select);
     if (options.aim_dialog) {
         app.aim().open_measure_dialog();
-        for (char c : options.aim_distance) app.aim().measure_dialog_key("", std::string(1, c));
+        for (char c : options.aim_distance)
+            app.aim().measure_dialog_key("", std::string(1, c));
         app.aim().activate_measure_field("lateral");
-        for (char c : options.aim_lateral) app.aim().measure_dialog_key("", std::string(1, c));
+        for (char c : options.aim_lateral)
+            app.aim().measure_dialog_key("", std::string(1, c));
     }
     if (!options.toast.empty()) ui.copy_feedback = options.toast;
     if (!options.banner.empty()) ui.persistence_error = options.banner;
@@ -71,7 +75,8 @@ QImage render(const Options& options) {
     QImage image(options.width, options.height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::black);
     QPainter painter(&image);
-    ui::paint_frame(painter, options.width, options.height, [&](ui::Canvas& canvas) { app.draw_screen(canvas); });
+    ui::paint_frame(painter, options.width, options.height,
+                    [&](ui::Canvas& canvas) { app.draw_screen(canvas); });
     painter.end();
     return image;
 }

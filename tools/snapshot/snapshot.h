@@ -3,7 +3,6 @@
 #include "core/json.h"
 
 #include <QImage>
-
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,9 +18,9 @@ struct Options {
     int height = 1080;
     std::optional<bool> left_handed;
     bool drawer_collapsed = false;
-    std::string menu;          // "", "session" or "filter"
+    std::string menu; // "", "session" or "filter"
     bool aim_dialog = false;
-    std::string aim_distance;  // typed into the aim dialog
+    std::string aim_distance; // typed into the aim dialog
     std::string aim_lateral;
     std::optional<int> select; // shot index to make current
     double aim_offset = 0.0;

@@ -1,6 +1,6 @@
-#include "core/text.h"
 #include "sources/gspro/poller.h"
 
+#include "core/text.h"
 #include "sources/gspro/locate.h"
 #include "sources/gspro/mapper.h"
 #include "sources/gspro/range_db.h"
