@@ -1,5 +1,6 @@
 #include "analytics/aim.h"
 
+#include "analytics/decimal_round.h"
 #include "core/atomic_file.h"
 #include "core/text.h"
 #include "core/user_data.h"
@@ -32,9 +33,7 @@ double clamp_aim_offset(double offset_deg) {
 }
 
 double round_to_hundredths(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return std::strtod(text, nullptr);
+    return round_decimals(value, 2);
 }
 
 double load_aim_offset(const fs::path& path) {

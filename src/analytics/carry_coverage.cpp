@@ -1,8 +1,9 @@
 #include "analytics/carry_coverage.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <set>
 
 namespace twk {
@@ -72,9 +73,7 @@ std::map<std::string, ClubBand> carry_bands_by_club(ShotSpan shots) {
 namespace {
 
 std::string two_decimals(double value) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return buffer;
+    return format_number("%.2f", value);
 }
 
 } // namespace

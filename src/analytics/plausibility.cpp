@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace twk {
@@ -27,12 +26,6 @@ constexpr ImpactBand OGC_IMPACT_BANDS[] = {
     {60.0, 0.72, 16.0, 10.0, 5000.0, 2000.0},
     {std::numeric_limits<double>::infinity(), 0.83, 12.0, 8.0, 2500.0, 1500.0},
 };
-
-std::string formatted(const char* format, double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 } // namespace
 
@@ -102,17 +95,17 @@ bool OgcModelSync::verify_ogc_model_sync(const Json& shot) {
     }
 
     if (std::abs(*ball / *smash - *club) > 1e-06) {
-        console("[OGC SYNC] club_speed != ball_speed/smash (ball=" + formatted("%.4f", *ball) +
-                " smash=" + formatted("%.6f", *smash) + " club=" + formatted("%.4f", *club) +
+        console("[OGC SYNC] club_speed != ball_speed/smash (ball=" + format_number("%.4f", *ball) +
+                " smash=" + format_number("%.6f", *smash) + " club=" + format_number("%.4f", *club) +
                 "). Upstream clubhead model changed; smash clamp detection may be stale.");
         warned_ = true;
         return false;
     }
     if (smash_confidence_of(shot).clamped && std::abs(*smash - OGC_SMASH_AT_COR_FLOOR) > 1e-09 &&
         std::abs(*smash - OGC_SMASH_AT_COR_CEILING) > 1e-09) {
-        console("[OGC SYNC] predicted clamp but smash=" + formatted("%.9f", *smash) +
-                " is not a boundary value (" + formatted("%.9f", OGC_SMASH_AT_COR_FLOOR) + " / " +
-                formatted("%.9f", OGC_SMASH_AT_COR_CEILING) + "). Re-check OGC constants.");
+        console("[OGC SYNC] predicted clamp but smash=" + format_number("%.9f", *smash) +
+                " is not a boundary value (" + format_number("%.9f", OGC_SMASH_AT_COR_FLOOR) + " / " +
+                format_number("%.9f", OGC_SMASH_AT_COR_CEILING) + "). Re-check OGC constants.");
         warned_ = true;
         return false;
     }

@@ -2,10 +2,10 @@
 
 #include "analytics/decimal_round.h"
 #include "analytics/finite_number.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace twk {
@@ -15,14 +15,6 @@ namespace {
 const Json* pressure_metrics(const Json& shot) {
     const Json* metrics = find_member(shot, "pressure_metrics");
     return metrics != nullptr && metrics->is_object() ? metrics : nullptr;
-}
-
-// printf-style formatting of one number, however many digits it needs.
-std::string formatted(const char* format, double value) {
-    const int length = std::snprintf(nullptr, 0, format, value);
-    std::string text(static_cast<size_t>(std::max(0, length)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, value);
-    return text;
 }
 
 } // namespace
@@ -36,7 +28,7 @@ std::optional<double> lead_pct(const Json& shot, bool is_left_handed) {
 }
 
 std::string whole_percent_text(double value) {
-    return formatted("%.0f", std::round(value));
+    return format_number("%.0f", std::round(value));
 }
 
 std::optional<std::string> shot_line(const Json& shot, bool is_left_handed) {
@@ -46,7 +38,7 @@ std::optional<std::string> shot_line(const Json& shot, bool is_left_handed) {
     if (const auto lead = lead_pct(shot, is_left_handed))
         parts.push_back(whole_percent_text(*lead) + "% lead foot");
     if (const auto torque = finite_member(*metrics, "peak_torque_nm")) {
-        parts.push_back(formatted("%.1f", *torque) + " N\u00b7m peak");
+        parts.push_back(format_number("%.1f", *torque) + " N\u00b7m peak");
     }
     if (parts.empty()) return std::nullopt;
     std::string line = parts[0];

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace twk {
 
@@ -18,9 +17,8 @@ constexpr const char* DOT = " \u00b7 ";
 std::string axis_text(const std::optional<double>& value, const char* positive, const char* negative) {
     if (!value) return "Not reported";
     if (*value == 0.0) return "Centre";
-    char number[64];
-    std::snprintf(number, sizeof number, "%.1f", std::abs(*value));
-    return std::string(*value > 0.0 ? positive : negative) + DOT + number + " mm";
+    return std::string(*value > 0.0 ? positive : negative) + DOT + format_number("%.1f", std::abs(*value)) +
+           " mm";
 }
 
 std::optional<double> first_finite(const Json& map, std::initializer_list<const char*> keys) {

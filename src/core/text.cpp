@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <iostream>
 
@@ -10,6 +12,13 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 } // namespace
+
+std::string format_number(const char* printf_format, double value) {
+    const int length = std::snprintf(nullptr, 0, printf_format, value);
+    std::string text(static_cast<size_t>(std::max(0, length)), '\0');
+    std::snprintf(text.data(), text.size() + 1, printf_format, value);
+    return text;
+}
 
 std::string trim(std::string_view text) {
     size_t start = 0;

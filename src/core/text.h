@@ -13,6 +13,10 @@ std::string to_lower_ascii(std::string_view text);
 std::string collapse_whitespace(std::string_view text);
 bool is_blank(std::string_view text);
 
+// One number through a printf conversion ("%.1f", "%+.2f", "%.4g"), however many digits it
+// takes: a device can send 1e308, which a fixed buffer would cut short.
+std::string format_number(const char* printf_format, double value);
+
 // Local wall-clock time formatted with strftime; "%f" is replaced by six-digit microseconds.
 std::string format_local_time(std::string_view format,
                               std::chrono::system_clock::time_point when = std::chrono::system_clock::now());

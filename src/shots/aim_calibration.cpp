@@ -5,17 +5,10 @@
 #include "shots/notices.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace twk {
 
 namespace {
-
-std::string signed_degrees(const char* format, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
 
 // A typed number: the whole text must read as one finite number.
 std::optional<double> typed_number(const std::string& text) {
@@ -77,7 +70,7 @@ void AimCalibration::finish_aim_calibration() {
     set_aim_offset(*offset);
     calibrating_ = false;
     calib_shots_.clear();
-    notify("\u2713 Aim set to " + signed_degrees("%+.1f", offset_) + "\u00b0", 2500);
+    notify("\u2713 Aim set to " + format_number("%+.1f", offset_) + "\u00b0", 2500);
 }
 
 void AimCalibration::nudge_aim(double delta_deg) {
@@ -152,9 +145,9 @@ std::optional<double> AimCalibration::measure_preview() const {
 std::string AimCalibration::measure_preview_text() const {
     const auto shown = measure_preview();
     if (!shown) return "Enter both measurements";
-    std::string text = "Aim offset  " + signed_degrees("%+.2f", *shown) + "\u00b0";
+    std::string text = "Aim offset  " + format_number("%+.2f", *shown) + "\u00b0";
     if (*shown != 0.0) {
-        text += "   (" + signed_degrees("%.2f", std::abs(*shown)) + "\u00b0 " +
+        text += "   (" + format_number("%.2f", std::abs(*shown)) + "\u00b0 " +
                 (*shown > 0 ? "right" : "left") + " of target)";
     }
     return text;
@@ -174,7 +167,7 @@ void AimCalibration::apply_aim_measurements() {
     }
     set_aim_offset(*offset);
     ui_.show_aim_modal = false;
-    notify("\u2713 Aim set to " + signed_degrees("%+.2f", offset_) + "\u00b0", 2500);
+    notify("\u2713 Aim set to " + format_number("%+.2f", offset_) + "\u00b0", 2500);
 }
 
 } // namespace twk

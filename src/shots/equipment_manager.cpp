@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <regex>
 
 namespace twk {
@@ -30,9 +29,7 @@ std::string record_text(const Json& record, const char* key) {
 std::string one_decimal_or_empty(const Json* value) {
     const double number = value != nullptr ? parse_spec_number(*value) : 0.0;
     if (number == 0.0) return "";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", number);
-    return text;
+    return format_number("%.1f", number);
 }
 
 } // namespace

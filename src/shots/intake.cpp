@@ -15,16 +15,12 @@ namespace {
 
 // Whole number text of a value, as the quality notes print it ("-471").
 std::string whole_number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", value);
-    return text;
+    return format_number("%.0f", value);
 }
 
 // An absurd value in a few digits ("1e+308", "412.6").
 std::string short_number(double value) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4g", value);
-    return text;
+    return format_number("%.4g", value);
 }
 
 // Beyond any golf shot: a ball leaving at 150 m/s (335 mph) or spinning at 30,000 rpm.

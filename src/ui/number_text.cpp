@@ -1,16 +1,16 @@
 #include "ui/number_text.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace twk::ui {
 
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return "\u2014";
-    const int length = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    std::string text(static_cast<size_t>(std::max(0, length)), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, value);
+    std::string text =
+        format_number(("%." + std::to_string(std::clamp(decimals, 0, 17)) + "f").c_str(), value);
     // "-0.0" reads as a direction the shot did not have.
     if (text.find_first_not_of("-0.") == std::string::npos && !text.empty() && text[0] == '-')
         text.erase(0, 1);

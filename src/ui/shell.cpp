@@ -6,6 +6,7 @@
 #include "shots/shot_record.h"
 #include "ui/fonts.h"
 #include "ui/notices_view.h"
+#include "ui/number_text.h"
 #include "ui/pages.h"
 #include "ui/palette.h"
 #include "ui/rail_icons.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 
 namespace twk::ui {
 
@@ -49,13 +49,6 @@ const std::array<RailGroup, 3>& rail_groups() {
         {"TOOLS", {{3, "Dispersion"}, {6, "Bag"}, {7, "Fit"}, {8, "Lab"}, {11, "Index"}, {10, "Setup"}}},
     }};
     return groups;
-}
-
-std::string fixed(double value, int decimals) {
-    if (!std::isfinite(value)) return "\u2014";
-    char text[400];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
 }
 
 // A shot's text member for display: texts as they are, other scalars written out, nothing

@@ -147,6 +147,10 @@ TEST(Intake, ImpossibleValuesAreFlaggedAndStoredUnchanged) {
         {R"({"total_spin_rpm": -471, "ball_speed_meters_per_second": 40})",
          {"negative total_spin_rpm (-471)"}},
         {R"({"total_spin_rpm": null, "open_golf_coach": {"total_spin_rpm": -5}})", {}},
+        // A value far wider than a small text buffer is written out whole, not cut short.
+        {R"({"total_spin_rpm": -1e80, "ball_speed_meters_per_second": 40})",
+         {"negative total_spin_rpm "
+          "(-100000000000000000026609864708367276537402401181200809098131977453489758916313088)"}},
         {R"({"open_golf_coach": {"total_spin_rpm": -5, "backspin_rpm": -4.6}})",
          {"negative total_spin_rpm (-5)", "negative backspin_rpm (-5)"}},
         {R"({"ball_speed_meters_per_second": 0})", {"non-positive ball_speed"}},

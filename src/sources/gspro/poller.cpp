@@ -6,19 +6,8 @@
 #include "sources/gspro/range_db.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace twk {
-
-namespace {
-
-std::string one_decimal(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", value);
-    return text;
-}
-
-} // namespace
 
 GsproPoller::GsproPoller(GsproShotCallback on_shot, std::string db_path, double poll_interval_s,
                          GsproStatusCallback on_status)
@@ -37,7 +26,7 @@ void GsproPoller::stop() {
 }
 
 void GsproPoller::run() {
-    _report("polling " + db_path_ + " every " + one_decimal(interval_s_) + "s");
+    _report("polling " + db_path_ + " every " + format_number("%.1f", interval_s_) + "s");
     const auto interval = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
         std::chrono::duration<double>(interval_s_));
     while (true) {
