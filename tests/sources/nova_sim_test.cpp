@@ -1,3 +1,4 @@
+#include "analytics/plausibility.h"
 #include "helpers/child_process.h"
 #include "helpers/loopback.h"
 #include "shot_model.h"
@@ -76,6 +77,9 @@ TEST(NovaSimShots, CarryTheLaunchMonitorsWholeShape) {
             EXPECT_NEAR(*us_value(shot, "carry_distance_yards"),
                         *coach_value(shot, "carry_distance_meters") * 1.09361, 0.02);
             EXPECT_GT(*us_value(shot, "total_distance_yards"), *us_value(shot, "carry_distance_yards"));
+            // Ball speed, smash and club speed agree the way the device's own model derives them.
+            OgcModelSync sync;
+            EXPECT_TRUE(sync.verify_ogc_model_sync(shot));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "shot_model.h"
 
+#include "analytics/plausibility.h"
 #include "core/text.h"
 
 #include <algorithm>
@@ -159,13 +160,20 @@ Json ShotModel::next_shot(const ClubProfile& club) {
         std::max<long long>(last_ns_ + 1, std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
     ++count_;
 
-    const double ball_mps = ball_mph / MPH_PER_MPS;
-    const double club_mps = club_mph / MPH_PER_MPS;
+    const double ball_mps = round_to(ball_mph / MPH_PER_MPS, 3);
+    // The device tracks no club: it infers an effective COR from the ball's speed, launch and
+    // spin as it reports them, limits it, and derives smash and then club speed from it. Wedges
+    // and mishits therefore often report the floor's smash, as the real device does.
+    const double raw_cor =
+        compute_smash_confidence(ball_mps, round_to(launch, 2), round_to(spin, 1)).raw_cor.value_or(0.0);
+    const double cor = std::clamp(raw_cor, OGC_MIN_EFFECTIVE_COR, OGC_DRIVER_COR_LIMIT);
+    const double reported_smash = (1 + cor) / (1 + OGC_BALL_MASS_KG / OGC_CLUBHEAD_MASS_KG);
+    const double club_mps = ball_mps / reported_smash;
     Json shot = Json::object();
     shot["type"] = "shot";
     shot["shotId"] = run_id_ + "-" + std::to_string(count_);
     shot["timestamp_ns"] = static_cast<std::int64_t>(last_ns_);
-    shot["ball_speed_meters_per_second"] = round_to(ball_mps, 3);
+    shot["ball_speed_meters_per_second"] = ball_mps;
     shot["vertical_launch_angle_degrees"] = round_to(launch, 2);
     shot["horizontal_launch_angle_degrees"] = round_to(start, 2);
     shot["total_spin_rpm"] = round_to(spin, 1);
@@ -175,8 +183,8 @@ Json ShotModel::next_shot(const ClubProfile& club) {
     coach["carry_distance_meters"] = round_to(carry / YARDS_PER_METRE, 2);
     coach["total_distance_meters"] = round_to(total / YARDS_PER_METRE, 2);
     coach["offline_distance_meters"] = round_to(offline / YARDS_PER_METRE, 2);
-    coach["club_speed_meters_per_second"] = round_to(club_mps, 3);
-    coach["smash_factor"] = round_to(ball_mps / club_mps, 3);
+    coach["club_speed_meters_per_second"] = club_mps;
+    coach["smash_factor"] = reported_smash;
     coach["total_spin_rpm"] = round_to(spin, 1);
     coach["backspin_rpm"] = round_to(spin * std::cos(radians(axis)), 1);
     coach["sidespin_rpm"] = round_to(spin * std::sin(radians(axis)), 1);
@@ -207,7 +215,7 @@ Json ShotModel::next_shot(const ClubProfile& club) {
     us["total_distance_yards"] = round_to(total, 2);
     us["offline_distance_yards"] = round_to(offline, 2);
     us["ball_speed_mph"] = round_to(ball_mph, 2);
-    us["club_speed_mph"] = round_to(club_mph, 2);
+    us["club_speed_mph"] = round_to(club_mps * MPH_PER_MPS, 2);
     us["peak_height_yards"] = round_to(apex_feet / 3.0, 2);
     us["apex_height_feet"] = round_to(apex_feet, 1);
     us["apex_height_yards"] = round_to(apex_feet / 3.0, 2);
