@@ -1,5 +1,7 @@
 #include "core/atomic_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -108,11 +110,17 @@ void create_parent_folders(const fs::path& path) {
     if (error) throw OsError(error.value(), parent);
 }
 
+constexpr size_t TEMPORARY_TOKEN_LENGTH = 8;
+
+std::string temporary_prefix(const fs::path& path) {
+    return "." + path.filename().string() + "-";
+}
+
 // Creates a new file named prefix + random + suffix in folder, failing rather than reusing a name.
 std::pair<int, fs::path> create_unique_file(const fs::path& folder, const std::string& prefix,
                                             const std::string& suffix, const fs::path& reported) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = folder / (prefix + random_token(8) + suffix);
+        fs::path candidate = folder / (prefix + random_token(TEMPORARY_TOKEN_LENGTH) + suffix);
         const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) return {fd, candidate};
         if (errno != EEXIST) throw OsError(errno, reported);
@@ -132,6 +140,30 @@ void sync_folder(const fs::path& folder) {
 
 OsError::OsError(int error_number, const fs::path& path)
     : std::runtime_error(errno_message(error_number, path)), error_number_(error_number) {}
+
+size_t remove_stale_temporaries(const fs::path& path, std::chrono::seconds older_than) {
+    const std::string prefix = temporary_prefix(path);
+    const std::string suffix = ".tmp";
+    const auto is_token = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const auto cutoff = fs::file_time_type::clock::now() - older_than;
+    size_t removed = 0;
+    std::error_code error;
+    fs::directory_iterator entry(path.parent_path().empty() ? "." : path.parent_path(), error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.size() != prefix.size() + TEMPORARY_TOKEN_LENGTH + suffix.size() ||
+            !name.starts_with(prefix) || !name.ends_with(suffix))
+            continue;
+        const std::string_view token = std::string_view(name).substr(prefix.size(), TEMPORARY_TOKEN_LENGTH);
+        if (!std::all_of(token.begin(), token.end(), is_token)) continue;
+        std::error_code file_error;
+        if (!entry->is_regular_file(file_error)) continue;
+        const auto written = entry->last_write_time(file_error);
+        if (file_error || written > cutoff) continue;
+        if (fs::remove(entry->path(), file_error)) ++removed;
+    }
+    return removed;
+}
 
 std::string random_token(size_t length) {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789_";
@@ -154,8 +186,7 @@ void atomic_write_text(const fs::path& path, std::string_view bytes) {
 void atomic_write_pieces(const fs::path& path, std::span<const std::string_view> pieces) {
     create_parent_folders(path);
     const fs::path folder = path.parent_path();
-    auto [fd, temporary_path] =
-        create_unique_file(folder, "." + path.filename().string() + "-", ".tmp", path);
+    auto [fd, temporary_path] = create_unique_file(folder, temporary_prefix(path), ".tmp", path);
     FileDescriptor file(fd);
     TemporaryName temporary(temporary_path);
 

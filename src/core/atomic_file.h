@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <chrono>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
@@ -36,6 +37,12 @@ void atomic_write_json(const std::filesystem::path& path, const Json& payload);
 // in the target's folder, are flushed to disk, and are published with a hard link, which never
 // replaces a file that appeared meanwhile. The temporary name is always removed.
 void copy_without_overwrite(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Removes the temporary files atomic writes of path left behind when the program was killed in
+// the middle of one, counting those removed. Only files last written more than older_than ago
+// go: a younger one may be a save in progress in another running copy of the program. A file
+// that cannot be removed is left for the next start.
+size_t remove_stale_temporaries(const std::filesystem::path& path, std::chrono::seconds older_than);
 
 // Random letters and digits for temporary names.
 std::string random_token(size_t length);

@@ -433,6 +433,11 @@ void SessionStore::move_unreadable_history_aside() {
 }
 
 void SessionStore::load_session_history() {
+    // A save takes seconds at most; a temporary copy an hour old was left by a killed program,
+    // and each one can be as large as the whole history.
+    if (const size_t removed = remove_stale_temporaries(history_path_, std::chrono::hours(1)))
+        console("[*] Removed " + std::to_string(removed) + " unfinished history cop" +
+                (removed == 1 ? "y" : "ies") + " left by an interrupted save");
     std::error_code exists_error;
     const bool exists = fs::exists(history_path_, exists_error);
     if (!exists && !exists_error) {

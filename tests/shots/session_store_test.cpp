@@ -314,6 +314,31 @@ TEST(Loading, ABareListOfSessionsLoadsWithTheDefaultBag) {
     EXPECT_FALSE(f.equipment.is_left_handed);
 }
 
+TEST(Loading, CopiesLeftByAKilledSaveAreRemovedOnceTheyAreAnHourOld) {
+    StoreFixture f;
+    write_file(f.path, R"({"sessions": []})");
+    const std::string prefix = "." + std::string(HISTORY_NAME) + "-";
+    const auto age = [](const fs::path& path, std::chrono::minutes minutes) {
+        write_file(path, "{\"sessions\": [");
+        fs::last_write_time(path, fs::file_time_type::clock::now() - minutes);
+    };
+    age(f.dir / (prefix + "ab_d1234.tmp"), std::chrono::minutes(61)); // left by a killed save
+    age(f.dir / (prefix + "zyxw9876.tmp"), std::chrono::minutes(5));  // maybe another copy's save
+    age(f.dir / (prefix + "short.tmp"), std::chrono::minutes(600));   // not a name our writes use
+    age(f.dir / ".aim.json-abcdefgh.tmp", std::chrono::minutes(600)); // another file's
+    age(f.dir / "notes.tmp", std::chrono::minutes(600));
+
+    const std::string out = console_of([&] { f.store.load_session_history(); });
+    EXPECT_NE(out.find("[*] Removed 1 unfinished history copy left by an interrupted save"),
+              std::string::npos)
+        << out;
+    std::vector<std::string> kept = {prefix + "short.tmp", prefix + "zyxw9876.tmp", ".aim.json-abcdefgh.tmp",
+                                     HISTORY_NAME, "notes.tmp"};
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(list_names(f.dir.path()), kept);
+    EXPECT_EQ(f.store.sessions().size(), 1u);
+}
+
 TEST(Loading, AnEmptySessionListKeepsTheStartSession) {
     StoreFixture f;
     write_file(f.path, R"({"sessions": [], "is_left_handed": true})");
