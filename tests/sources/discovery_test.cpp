@@ -1,4 +1,5 @@
 #include "helpers/child_process.h"
+#include "helpers/link_worker.h"
 #include "helpers/loopback.h"
 #include "helpers/loopback_mdns.h"
 #include "sources/nova/discovery.h"
@@ -19,6 +20,7 @@ using testing::env_of;
 using testing::find_program;
 using testing::LoopbackMdns;
 using testing::MdnsLock;
+using testing::settings_places_in;
 using testing::TempDir;
 using testing::wait_until;
 using testing::write_file;
@@ -152,11 +154,7 @@ TEST_F(MdnsDiscovery, TheLinkFindsTheStandInAndFollowsItsRestart) {
     // Should discovery ever fall through, the resolver and the fallback stay on this machine.
     write_file(dir / "data" / SETTINGS_FILENAME,
                R"({"nova_host_name": "localhost", "nova_fallback_host": "127.0.0.1"})");
-    SettingsPlaces places;
-    places.env = env_of({});
-    places.home = [&] { return dir / "home"; };
-    places.data_dir = [&] { return dir / "data"; };
-    ShotSourceSettings settings(places);
+    ShotSourceSettings settings(settings_places_in(dir.path()));
     Channels channels;
     ConsoleCapture console;
 

@@ -1,3 +1,4 @@
+#include "helpers/link_worker.h"
 #include "helpers/loopback.h"
 #include "sources/nova/link.h"
 #include "sources/nova/ws_frame.h"
@@ -13,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ConsoleCapture;
 using testing::env_of;
+using testing::LinkWorkerTest;
 using testing::LoopbackListener;
 using testing::make_shot;
 using testing::TempDir;
@@ -83,29 +85,15 @@ struct DeviceSide {
     }
 };
 
-class NovaLink : public ::testing::Test {
+class NovaLink : public LinkWorkerTest {
 protected:
-    void SetUp() override {
-        SettingsPlaces places;
-        places.env = env_of({});
-        places.home = [this] { return dir / "home"; };
-        places.data_dir = [this] { return dir / "data"; };
-        settings = std::make_unique<ShotSourceSettings>(places);
-    }
-
-    void TearDown() override {
-        stop = true;
-        if (worker.joinable()) worker.join();
-    }
-
     void start(std::map<std::string, std::string> env = {}, std::chrono::milliseconds retry = 100ms) {
         if (env.empty()) env = {{"NOVA_IP", "127.0.0.1"}, {"NOVA_PORT", std::to_string(device.port())}};
         NovaLinkOptions options;
         options.env = env_of(env);
         options.retry_delay = retry;
         options.frame_timeout = 100ms;
-        options.stop = &stop;
-        worker = std::thread([this, options] { websocket_worker(channels, *settings, options); });
+        run_link(options);
     }
 
     // Takes the link's next connection and reads its handshake request.
@@ -140,13 +128,8 @@ protected:
 
     std::string where() const { return "127.0.0.1:" + std::to_string(device.port()); }
 
-    TempDir dir;
     LoopbackListener device;
-    Channels channels;
-    std::unique_ptr<ShotSourceSettings> settings;
     ConsoleCapture console;
-    std::atomic<bool> stop{false};
-    std::thread worker;
 };
 
 TEST_F(NovaLink, HandshakesAndQueuesTheShotThatCameInTheSameSegment) {
@@ -231,7 +214,7 @@ TEST_F(NovaLink, ShotsAreDroppedWhileTheSourceIsGspro) {
     EXPECT_EQ(pong.opcode, OPCODE_PONG) << "the connection is still up";
     EXPECT_EQ(channels.shot_queue.size(), 0u);
 
-    settings->save_settings(std::string("both"));
+    settings.save_settings(std::string("both"));
     side.send(shot_frame(make_shot(2)));
     const auto shots = wait_for_shots(1);
     ASSERT_EQ(shots.size(), 1u);

@@ -1,5 +1,6 @@
 #include "analytics/plausibility.h"
 #include "helpers/child_process.h"
+#include "helpers/link_worker.h"
 #include "helpers/loopback.h"
 #include "shot_model.h"
 #include "shots/shot_record.h"
@@ -20,6 +21,7 @@ using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::ConsoleCapture;
 using testing::env_of;
+using testing::LinkWorkerTest;
 using testing::TempDir;
 using testing::wait_until;
 
@@ -115,21 +117,8 @@ TEST(NovaSimShots, NumbersDependOnTheClubAndSpreadLikeRealSwings) {
 }
 
 // The real stand-in binary talking to the real link over loopback.
-class NovaSimProgram : public ::testing::Test {
+class NovaSimProgram : public LinkWorkerTest {
 protected:
-    void SetUp() override {
-        SettingsPlaces places;
-        places.env = env_of({});
-        places.home = [this] { return dir / "home"; };
-        places.data_dir = [this] { return dir / "data"; };
-        settings = std::make_unique<ShotSourceSettings>(places);
-    }
-
-    void TearDown() override {
-        stop = true;
-        if (worker.joinable()) worker.join();
-    }
-
     void start(std::vector<std::string> extra = {}) {
         std::vector<std::string> argv = {NOVA_SIM_BINARY, "--no-mdns", "--port", "0", "--seed", "5"};
         argv.insert(argv.end(), extra.begin(), extra.end());
@@ -141,8 +130,7 @@ protected:
         options.env = env_of({{"NOVA_IP", "127.0.0.1"}, {"NOVA_PORT", port}});
         options.retry_delay = 100ms;
         options.frame_timeout = 100ms;
-        options.stop = &stop;
-        worker = std::thread([this, options] { websocket_worker(channels, *settings, options); });
+        run_link(options);
     }
 
     size_t connections() const {
@@ -154,13 +142,8 @@ protected:
         return count;
     }
 
-    TempDir dir;
-    std::unique_ptr<ShotSourceSettings> settings;
-    Channels channels;
     ConsoleCapture console;
     std::unique_ptr<ChildProcess> sim;
-    std::atomic<bool> stop{false};
-    std::thread worker;
 };
 
 TEST_F(NovaSimProgram, SendsShotsPingsAndNoiseThatTheLinkHandles) {
