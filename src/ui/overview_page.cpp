@@ -136,22 +136,31 @@ struct Metric {
     bool muted = false;
 };
 
+// The label, and under it the value in large type with its unit beside it. The value's type
+// shrinks from largest_pt until value and unit fit the column.
+void draw_metric_value(PageState& page, double x, double column_end, double y, const Metric& metric,
+                       double largest_pt, double value_dy, double unit_dy) {
+    Canvas& canvas = page.canvas;
+    const double room = column_end - 12 - x;
+    const Font label_font = page.font(11, true);
+    canvas.text(x, y, page.fit(metric.label, label_font, room), label_font, theme::color("TEXT_2"),
+                Anchor::nw);
+    const Font unit_font = page.font(11, true);
+    const Font value_font =
+        page.font(fitting_size(page, metric.value, largest_pt, metric.unit, unit_font, room), true);
+    const std::string value = page.fit(metric.value, value_font, room);
+    canvas.text(x, y + value_dy, value, value_font, theme::color("TEXT"), Anchor::nw);
+    if (!metric.unit.empty()) {
+        canvas.text(x + page.width(value, value_font) + 7, y + unit_dy, metric.unit, unit_font,
+                    theme::color("TEXT_2"), Anchor::nw);
+    }
+}
+
 void draw_paired_metric(PageState& page, double x, double column_end, double y, const Metric& primary,
                         const Metric& secondary) {
     Canvas& canvas = page.canvas;
     const double room = column_end - 12 - x;
-    const Font label_font = page.font(11, true);
-    canvas.text(x, y, page.fit(primary.label, label_font, room), label_font, theme::color("TEXT_2"),
-                Anchor::nw);
-    const Font unit_font = page.font(11, true);
-    const Font value_font =
-        page.font(fitting_size(page, primary.value, 29, primary.unit, unit_font, room), true);
-    const std::string value = page.fit(primary.value, value_font, room);
-    canvas.text(x, y + 29, value, value_font, theme::color("TEXT"), Anchor::nw);
-    if (!primary.unit.empty()) {
-        canvas.text(x + page.width(value, value_font) + 7, y + 49, primary.unit, unit_font,
-                    theme::color("TEXT_2"), Anchor::nw);
-    }
+    draw_metric_value(page, x, column_end, y, primary, 29, 29, 49);
     canvas.line(x, y + 77, column_end - 12, y + 77, color::METRIC_LINE);
 
     const Font small = page.font(9);
@@ -168,20 +177,7 @@ void draw_paired_metric(PageState& page, double x, double column_end, double y, 
 }
 
 void draw_single_metric(PageState& page, double x, double column_end, double y, const Metric& metric) {
-    Canvas& canvas = page.canvas;
-    const double room = column_end - 12 - x;
-    const Font label_font = page.font(11, true);
-    canvas.text(x, y, page.fit(metric.label, label_font, room), label_font, theme::color("TEXT_2"),
-                Anchor::nw);
-    const Font unit_font = page.font(11, true);
-    const Font value_font =
-        page.font(fitting_size(page, metric.value, 28, metric.unit, unit_font, room), true);
-    const std::string value = page.fit(metric.value, value_font, room);
-    canvas.text(x, y + 33, value, value_font, theme::color("TEXT"), Anchor::nw);
-    if (!metric.unit.empty()) {
-        canvas.text(x + page.width(value, value_font) + 7, y + 52, metric.unit, unit_font,
-                    theme::color("TEXT_2"), Anchor::nw);
-    }
+    draw_metric_value(page, x, column_end, y, metric, 28, 33, 52);
 }
 
 // A metric of the two-row ribbon: label, value and unit on their baseline, and the second
