@@ -80,7 +80,11 @@ AttributeByClub efficiency_by_club(const IndexClubs& gated, const OptimumTable& 
     std::vector<double> sums(gated.size(), 0.0);
     std::vector<size_t> counts(gated.size(), 0);
     for (size_t i = 0; i < launches.size(); ++i) {
-        sums[club_of[i]] += carries[i] / table.optimum(launches[i].ball_speed_mph);
+        // A launch the model cannot fly (a finite but absurd speed) gives no ratio; it must not
+        // turn the club's whole score into nothing.
+        const double ratio = carries[i] / table.optimum(launches[i].ball_speed_mph);
+        if (!std::isfinite(ratio)) continue;
+        sums[club_of[i]] += ratio;
         ++counts[club_of[i]];
     }
     AttributeByClub result;

@@ -245,6 +245,22 @@ TEST(PlayerIndex, HostileRecordsAreSkippedNeverCountedAsZero) {
     EXPECT_EQ(result.status, clean.status);
 }
 
+TEST(PlayerIndex, AnAbsurdButFiniteSpeedLeavesTheClubRated) {
+    std::vector<Json> history = realistic_bag_history(32, 9);
+    const IndexResult clean = player_tarnwick_index(shot_refs(history), false);
+    // Speeds no ball can fly: the model gives no carry for them, and the club keeps its score.
+    history.push_back(spec_shot({.club = "7 Iron", .ball_mph = 1e6}, 9100));
+    history.push_back(spec_shot({.club = "7 Iron", .ball_mph = 1e300}, 9101));
+    const IndexResult result = player_tarnwick_index(shot_refs(history), false);
+    const ClubCard& iron = result.clubs.at("7 Iron");
+    const ClubCard& before = clean.clubs.at("7 Iron");
+    ASSERT_TRUE(iron.efficiency && iron.composite);
+    EXPECT_EQ(iron.efficiency->count, before.efficiency->count);
+    EXPECT_DOUBLE_EQ(iron.efficiency->score, before.efficiency->score);
+    EXPECT_GT(iron.composite->score, 0.0);
+    EXPECT_TRUE(std::isfinite(result.score.value_or(0.0)));
+}
+
 TEST(PlayerIndex, MissingTableFailsWithTheFileError) {
     testing::TempDir dir;
     const std::vector<Json> history = realistic_bag_history(2);
