@@ -38,14 +38,19 @@ double round_to_hundredths(double value) {
 
 double load_aim_offset(const fs::path& path) {
     std::error_code error;
-    if (!fs::exists(path, error)) return 0.0;
+    if (!fs::exists(path, error)) {
+        // A folder that cannot be searched is not the same as no calibration: say so.
+        if (error)
+            console("[!] Aim calibration ignored, " + path.string() + " is unreadable: " + error.message());
+        return 0.0;
+    }
     try {
         const Json document = parse_json(read_text_file(path.string()));
         if (!document.is_object()) throw std::runtime_error("not a JSON object");
         const Json* value = find_member(document, "aim_offset_deg");
         if (value == nullptr) return 0.0;
         const auto offset = as_number(*value);
-        if (!offset) throw std::runtime_error("aim_offset_deg is not a number");
+        if (!offset || std::isnan(*offset)) throw std::runtime_error("aim_offset_deg is not a number");
         return clamp_aim_offset(*offset);
     } catch (const std::exception& problem) {
         console("[!] Aim calibration ignored, " + path.string() + " is unreadable: " + problem.what());
@@ -62,7 +67,9 @@ void save_aim_offset(double offset_deg, const fs::path& path) {
 int shots_with_start_line(const std::vector<Json>& shots) {
     int count = 0;
     for (const Json& shot : shots) {
-        if (shot_value(shot, "horizontal_launch_angle_degrees")) ++count;
+        // Counted exactly as offset_from_shots uses them, so a shortfall is never "0 more".
+        if (auto angle = shot_value(shot, "horizontal_launch_angle_degrees"); angle && std::isfinite(*angle))
+            ++count;
     }
     return count;
 }

@@ -27,6 +27,11 @@ TEST(AimOffset, FromShotsIsTheMedianOfTenOrMore) {
     EXPECT_EQ(offset_from_shots(shots_with_angles({-2, -2, -2, -2, -1, -1, 0, 0, 9, 9})), -1.0);
     EXPECT_EQ(offset_from_shots(shots_with_angles({1, 2, 3, 4, 5, 6, 7, 8, 9, std::nullopt})), std::nullopt);
     EXPECT_EQ(shots_with_start_line(shots_with_angles({1, 2, std::nullopt})), 2);
+    // A non-finite angle is no start line: nine good angles and a NaN are one shot short.
+    auto with_nan = shots_with_angles({1, 2, 3, 4, 5, 6, 7, 8, 9, 0});
+    with_nan.back()["horizontal_launch_angle_degrees"] = std::nan("");
+    EXPECT_EQ(offset_from_shots(with_nan), std::nullopt);
+    EXPECT_EQ(shots_with_start_line(with_nan), 9);
     EXPECT_EQ(offset_from_shots(shots_with_angles({8, 8, 8, 8, 8, 8, 8, 8, 8, 8, -1})), 5.0);
     auto mixed = shots_with_angles({1, 1, 1, 1, 1, 1, 1, 1, 1, 3});
     mixed.push_back(Json::array());
@@ -110,13 +115,19 @@ TEST(AimFile, LoadsClampedAndReportsAnUnreadableFile) {
     EXPECT_EQ(load_aim_offset(dir / "aim.json"), 5.0);
     write_file(dir / "aim.json", R"({"other": 1})");
     EXPECT_EQ(load_aim_offset(dir / "aim.json"), 0.0);
-    for (const char* bad : {"{oops", R"({"aim_offset_deg": "2"})", "[1]"}) {
+    for (const char* bad : {"{oops", R"({"aim_offset_deg": "2"})", "[1]", R"({"aim_offset_deg": NaN})"}) {
         write_file(dir / "aim.json", bad);
         double offset = 1.0;
         const std::string out = console_of([&] { offset = load_aim_offset(dir / "aim.json"); });
         EXPECT_EQ(offset, 0.0) << bad;
         EXPECT_TRUE(out.starts_with("[!] Aim calibration ignored, ")) << out;
     }
+    // A folder that cannot be searched is reported, not taken for "never calibrated".
+    std::filesystem::create_directory_symlink("loop", dir / "loop");
+    double offset = 1.0;
+    const std::string out = console_of([&] { offset = load_aim_offset(dir / "loop" / "aim.json"); });
+    EXPECT_EQ(offset, 0.0);
+    EXPECT_TRUE(out.starts_with("[!] Aim calibration ignored, ")) << out;
 }
 
 struct AimFixture {
