@@ -41,7 +41,6 @@ TEST(HistoryUnderKill, EverySavedShotSurvivesAKillAtAnyMoment) {
     const fs::path path = dir / HISTORY_NAME;
     std::mt19937 random(12345);
     int last_saved = -1;
-    int kills_mid_stream = 0;
 
     for (int round = 0; round < 40; ++round) {
         int pipe_fds[2];
@@ -72,7 +71,6 @@ TEST(HistoryUnderKill, EverySavedShotSurvivesAKillAtAnyMoment) {
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own with status " << status;
-        ++kills_mid_stream;
 
         // Whatever moment the kill hit, the file parses and holds every acknowledged shot.
         const Json document = parse_json(testing::read_file(path));
@@ -85,7 +83,6 @@ TEST(HistoryUnderKill, EverySavedShotSurvivesAKillAtAnyMoment) {
             EXPECT_TRUE(name == HISTORY_NAME || name.ends_with(".tmp")) << name;
         }
     }
-    EXPECT_EQ(kills_mid_stream, 40);
     EXPECT_GT(last_saved, 40);
 }
 
