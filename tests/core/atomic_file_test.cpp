@@ -50,13 +50,14 @@ TEST(AtomicWrite, AFolderThatCannotBeCreatedIsAnError) {
 }
 
 TEST(AtomicWrite, AReadOnlyFolderIsAnError) {
-    if (::geteuid() == 0) GTEST_SKIP() << "running as root, which may write into read-only folders";
     TempDir dir;
     write_file(dir / "ro/history.json", "previous");
-    fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_THROW(atomic_write_text(dir / "ro/history.json", "new"), OsError);
-    fs::permissions(dir / "ro", fs::perms::owner_all);
+    {
+        testing::ReadOnlyFolder read_only(dir / "ro");
+        EXPECT_THROW(atomic_write_text(dir / "ro/history.json", "new"), OsError);
+    }
     EXPECT_EQ(read_file(dir / "ro/history.json"), "previous");
+    EXPECT_EQ(list_names(dir / "ro"), std::vector<std::string>{"history.json"});
 }
 
 TEST(CopyWithoutOverwrite, NeverReplacesAndLeavesNoTemporaryName) {

@@ -465,6 +465,29 @@ TEST(Saving, AFullDiskKeepsThePreviousFileAndTellsTheUserOnce) {
     EXPECT_EQ(f.host.scripted.errors.size(), 2u);
 }
 
+TEST(Saving, AReadOnlyFolderKeepsThePreviousFileAndTellsTheUser) {
+    StoreFixture f;
+    f.add_shots(1);
+    ASSERT_TRUE(f.store.save_session_to_file());
+    const std::string good = read_file(f.path);
+    f.add_shots(3);
+    const std::string out = console_of([&] {
+        testing::ReadOnlyFolder read_only(f.dir.path());
+        EXPECT_FALSE(f.store.save_session_to_file());
+    });
+    EXPECT_EQ(read_file(f.path), good);
+    EXPECT_EQ(list_names(f.dir.path()), std::vector<std::string>{HISTORY_NAME});
+    ASSERT_TRUE(f.ui.persistence_error);
+    EXPECT_TRUE(f.ui.persistence_error->starts_with("History was not saved: [Errno 13] Permission denied"))
+        << *f.ui.persistence_error;
+    EXPECT_EQ(out, "[!] " + *f.ui.persistence_error + "\n");
+    EXPECT_EQ(f.ui.copy_feedback, DATA_NOT_SAVED_NOTICE);
+    f.host.advance(0);
+    EXPECT_EQ(f.host.scripted.errors.size(), 1u);
+    ASSERT_TRUE(f.store.save_session_to_file());
+    EXPECT_EQ(f.saved()["sessions"][0]["shots"].size(), 4u);
+}
+
 TEST(Saving, HooksRunAfterAGoodSaveAndCannotFailIt) {
     StoreFixture f;
     int ran = 0;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <fstream>
 #include <random>
+#include <unistd.h>
 
 namespace twk::testing {
 
@@ -109,6 +110,27 @@ FileSizeLimit::FileSizeLimit(rlim_t bytes) {
 FileSizeLimit::~FileSizeLimit() {
     ::setrlimit(RLIMIT_FSIZE, &saved_);
     std::signal(SIGXFSZ, previous_handler_);
+}
+
+ReadOnlyFolder::ReadOnlyFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+    namespace fs = std::filesystem;
+    saved_ = fs::status(folder_).permissions();
+    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    if (::geteuid() != 0) return;
+    // The unprivileged user must reach the folder and read what is in it.
+    for (fs::path p = folder_.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
+        fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+    for (const auto& entry : fs::directory_iterator(folder_))
+        fs::permissions(entry.path(), fs::perms::others_read, fs::perm_options::add);
+    constexpr uid_t NOBODY = 65534;
+    if (::seteuid(NOBODY) != 0) throw std::runtime_error("cannot take an unprivileged identity");
+    dropped_root_ = true;
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() {
+    if (dropped_root_ && ::seteuid(0) != 0) std::abort();
+    std::filesystem::permissions(folder_, saved_);
 }
 
 Json make_shot(int seed, const std::string& club) {

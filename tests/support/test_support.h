@@ -93,6 +93,22 @@ private:
     void (*previous_handler_)(int) = nullptr;
 };
 
+// Makes a folder read-only until destroyed. Root writes into read-only folders anyway, so
+// when the tests run as root this process also takes an unprivileged user's identity for
+// file access (and gives it back), so the folder really refuses writes.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::filesystem::path folder);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::perms saved_{};
+    bool dropped_root_ = false;
+};
+
 // A realistic launch-monitor shot record: SI values at the top and in open_golf_coach,
 // imperial copies in us_customary_units, handed values, a shot id and a time stamp.
 Json make_shot(int seed, const std::string& club = "7 Iron");
