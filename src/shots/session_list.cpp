@@ -64,12 +64,4 @@ void SessionList::member_pieces(std::vector<std::string_view>& pieces, int inden
     }
 }
 
-void SessionList::forget_texts() const {
-    for (const Entry& entry : entries_) {
-        entry.text_valid = false;
-        entry.text.clear();
-        entry.text.shrink_to_fit();
-    }
-}
-
 } // namespace twk

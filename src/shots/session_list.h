@@ -29,9 +29,6 @@ public:
     // (without the brackets), as pieces of text that stay valid until the next change.
     void member_pieces(std::vector<std::string_view>& pieces, int indent, int depth) const;
 
-    // Drops every remembered text (used when a save must not trust them).
-    void forget_texts() const;
-
     // Grows with every change to any session, so readers can cache what they derive.
     unsigned long long revision() const { return revision_; }
 

@@ -254,22 +254,15 @@ bool SessionStore::delete_shot(size_t index, bool confirm) {
 int SessionStore::delete_empty_sessions() {
     if (sessions_.size() <= 1) return 0;
     get_active_session();
-    std::vector<Json> all = sessions_.take_all();
-    std::vector<Json> kept;
-    size_t new_active = 0;
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i == active_index_ || !shots_of(all[i]).empty()) {
-            if (i == active_index_) new_active = kept.size();
-            kept.push_back(std::move(all[i]));
-        }
+    // Erased one by one, so the sessions that stay keep their saved texts.
+    int removed = 0;
+    for (size_t i = sessions_.size(); i-- > 0;) {
+        if (i == active_index_ || !shots_of(sessions_[i]).empty()) continue;
+        sessions_.erase(i);
+        if (i < active_index_) --active_index_;
+        ++removed;
     }
-    const int removed = static_cast<int>(all.size() - kept.size());
-    if (removed == 0) {
-        sessions_.assign(std::move(kept));
-        return 0;
-    }
-    sessions_.assign(std::move(kept));
-    active_index_ = new_active;
+    if (removed == 0) return 0;
     ui_.show_session_dropdown = false;
     save_session_to_file();
     notify("Removed " + std::to_string(removed) + (removed == 1 ? " empty session" : " empty sessions"),
