@@ -206,6 +206,7 @@ void EquipmentManager::close_menus_and_modals() {
 void EquipmentManager::open_club_spec_editor(const std::optional<std::string>& name) {
     close_menus_and_modals();
     editor_ = SpecEditorDrafts{};
+    ++editor_opened_;
     const Json* record = name ? state_.get_bag_club(*name) : nullptr;
     if (record != nullptr) {
         editor_.original_name = *name;
@@ -221,6 +222,22 @@ void EquipmentManager::open_club_spec_editor(const std::optional<std::string>& n
     }
     ui_.show_spec_editor_modal = true;
     host_.redraw();
+}
+
+void EquipmentManager::edit_spec_notes() {
+    try {
+        host_.prompts().edit_text("Club Notes", editor_.notes,
+                                  [this, opened = editor_opened_](const std::string& text) {
+                                      // The window is separate from the editor: it may be saved after the
+                                      // editor was closed or opened on another club, and then the text
+                                      // belongs nowhere.
+                                      if (opened != editor_opened_ || !ui_.show_spec_editor_modal) return;
+                                      editor_.notes = text;
+                                      host_.redraw();
+                                  });
+    } catch (const std::exception& error) {
+        console(std::string("[!] Club notes editor failed: ") + error.what());
+    }
 }
 
 void EquipmentManager::save_spec_editor_values() {

@@ -69,6 +69,8 @@ public:
 
     void open_club_spec_editor(const std::optional<std::string>& name = std::nullopt);
     void save_spec_editor_values();
+    // Opens the small notes window of the editor; its Save changes only the notes draft.
+    void edit_spec_notes();
     SpecEditorDrafts& spec_editor() { return editor_; }
 
     void apply_autofill_specs();
@@ -93,6 +95,7 @@ private:
     Host& host_;
     std::filesystem::path specs_table_;
     SpecEditorDrafts editor_;
+    unsigned editor_opened_ = 0; // counts openings, so a late notes window cannot reach another club
     AutofillDrafts autofill_;
 
     void close_menus_and_modals();

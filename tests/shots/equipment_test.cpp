@@ -151,6 +151,33 @@ TEST(Equipment, EditorShowsOneDecimalAndEmptyForZero) {
     EXPECT_EQ(f.equipment.spec_editor().loft, "");
 }
 
+TEST(Equipment, ClubNotesWindowChangesOnlyTheDraftOfTheClubItWasOpenedFor) {
+    EquipmentFixture f;
+    ClubSpecUpdate notes;
+    notes.notes = "old";
+    f.equipment.update_club_specs("7 Iron", notes);
+    f.equipment.open_club_spec_editor("7 Iron");
+    f.equipment.edit_spec_notes();
+    ASSERT_EQ(f.host.scripted.asked.back(), "Club Notes|old");
+    f.host.scripted.pending_text_save("bent 1 flat");
+    EXPECT_EQ(f.equipment.spec_editor().notes, "bent 1 flat");
+    EXPECT_EQ((*f.state.get_bag_club("7 Iron"))["notes"], "old"); // stored only by the editor's save
+    f.equipment.save_spec_editor_values();
+    EXPECT_EQ((*f.state.get_bag_club("7 Iron"))["notes"], "bent 1 flat");
+
+    // A window saved after the editor moved on to another club changes nothing.
+    f.equipment.open_club_spec_editor("7 Iron");
+    f.equipment.edit_spec_notes();
+    f.equipment.open_club_spec_editor("PW");
+    const std::string pw_notes = f.equipment.spec_editor().notes;
+    f.host.scripted.pending_text_save("meant for the 7 iron");
+    EXPECT_EQ(f.equipment.spec_editor().notes, pw_notes);
+
+    f.host.scripted.fail_dialogs = true;
+    const std::string out = testing::console_of([&] { f.equipment.edit_spec_notes(); });
+    EXPECT_EQ(out, "[!] Club notes editor failed: no display\n");
+}
+
 TEST(Equipment, ClubNamesNormaliseLikeTheSpecTable) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"7i", "7 Iron"}, {"7 IRON", "7 Iron"}, {"Approach Wedge", "AW"},
