@@ -216,6 +216,17 @@ TEST(ShotSourceSettings, AnUnwritableDataFolderFallsBackToTheUserFile) {
     EXPECT_EQ(next_start.effective_source(), "gspro");
 }
 
+TEST(ShotSourceSettings, AnUnwritableForcedFileKeepsTheChoiceForThisRun) {
+    SettingsHome place;
+    write_file(place.dir / "plain-file", "not a folder");
+    place.env["TWK_SHOT_SOURCE_FILE"] = (place.dir / "plain-file" / "settings.json").string();
+    ShotSourceSettings settings(place.places());
+    const EffectiveSettings effective = settings.save_settings(std::string("gspro"));
+    EXPECT_EQ(effective.source, "gspro");
+    EXPECT_EQ(settings.effective_source(), "gspro");
+    EXPECT_EQ(parse_json(read_file(place.user_file()))["source"], "gspro");
+}
+
 TEST(ShotSourceSettings, WhenNothingCanBeWrittenTheChoiceLastsOnlyThisRun) {
     SettingsHome place;
     place.data_dir = impossible_folder(place.dir);

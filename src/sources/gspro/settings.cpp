@@ -193,14 +193,18 @@ EffectiveSettings ShotSourceSettings::save_settings(const std::optional<std::str
     if (always_show_splash) stored["always_show_splash"] = *always_show_splash;
 
     bool written = _write(path, stored);
+    bool readable_again = written;
     if (!written) {
         const fs::path fallback = user_fallback_path();
         if (fallback != path) written = _write(fallback, stored);
         if (!written)
             console("[gspro] could not persist shot-source settings to " + path.string() + " or " +
                     fallback.string() + "; the choice will not survive a restart");
+        // A file named by TWK_SHOT_SOURCE_FILE still wins over the per-user copy, so reading
+        // it back would undo the choice just made.
+        readable_again = written && settings_path() == fallback;
     }
-    if (written) {
+    if (readable_again) {
         {
             std::lock_guard guard(lock_);
             cache_.reset();
