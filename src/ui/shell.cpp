@@ -32,6 +32,10 @@ constexpr const char* DRAWER_NEW_BUTTON = "#10252E";
 constexpr const char* DRAWER_TAB = "#272829";
 constexpr const char* MENU_BG = "#0B1D27";
 constexpr const char* MENU_SHADOW = "#08090C";
+// The width a card's shot number may take inside its 26-pixel circle, and the smallest type
+// it is shrunk to.
+constexpr double BADGE_ROOM = 22;
+constexpr double BADGE_SMALLEST_PT = 7;
 
 struct RailItem {
     int mode;
@@ -356,11 +360,17 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
     canvas.rectangle(x0 + 12, y, x1 - 12, y + height, selected ? DRAWER_SELECTED : DRAWER_ROW);
     if (selected) canvas.rectangle(x0 + 12, y, x0 + 15, y + height, tokens::GOLD);
     const double mid = y + 26;
-    canvas.oval(x0 + 22, mid - 13, x0 + 48, mid + 13,
+    // Numbers from 1000 on are wider than the circle in the usual type: they get smaller type,
+    // and past the smallest a badge stretched just enough to hold them.
+    const std::string number = std::to_string(index + 1);
+    Font number_font{display_font(), 8, true};
+    while (number_font.size > BADGE_SMALLEST_PT && text_.width(canvas, number, number_font) > BADGE_ROOM)
+        number_font.size -= 1;
+    const double half_w = std::max(13.0, text_.width(canvas, number, number_font) / 2 + 13 - BADGE_ROOM / 2);
+    canvas.oval(x0 + 35 - half_w, mid - 13, x0 + 35 + half_w, mid + 13,
                 selected ? Shape{tokens::GOLD, tokens::GOLD_LIGHT, 1.0}
                          : Shape{"#1A1E23", theme::color("GUIDE"), 1.0});
-    canvas.text(x0 + 35, mid, std::to_string(index + 1), Font{display_font(), 8, true},
-                theme::color(selected ? "TEXT" : "TEXT_2"));
+    canvas.text(x0 + 35, mid, number, number_font, theme::color(selected ? "TEXT" : "TEXT_2"));
 
     const Font value_font{display_font(), 11, true};
     const std::string carry = fixed(us_value(shot, "carry_distance_yards").value_or(0.0), 1) + " yds";

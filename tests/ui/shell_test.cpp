@@ -1,10 +1,14 @@
 #include "shell_fixture.h"
+#include "text_boxes.h"
+#include "ui/canvas_widget.h"
 #include "ui/pages.h"
 #include "ui/palette.h"
 #include "ui/source_status.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace twk {
@@ -196,6 +200,53 @@ TEST(Drawer, TheFilterKeepsSessionNumbersAndCardsStopAtTheBottom) {
     const RecordingCanvas short_window = f.draw(1600, 500);
     for (const auto* text : short_window.texts()) {
         EXPECT_FALSE(text->text == "Ball Speed" && text->x1 < 300) << "a selected card in the drawer";
+    }
+}
+
+TEST(Drawer, ShotNumbersStayInsideTheirBadges) {
+    for (const int count : {60, 999, 2000, 10000}) {
+        ShellFixture f;
+        Json shots = Json::array();
+        for (int i = 0; i < count; ++i)
+            shots.push_back(Json{{"club", "7 Iron"}});
+        Json session = {{"id", "s"}, {"name", "Long"}, {"created_at", "2024-01-01 10:00"}, {"shots", shots}};
+        testing::write_file(f.dir / "long.json", dump_json(Json{{"sessions", Json::array({session})}}));
+        SessionStore store(f.dir / "long.json", f.equipment, f.ui, f.host);
+        store.load_session_history();
+        ui::Shell shell{ui::ShellModel{f.ui, store, f.equipment, f.aim, f.channels, f.host},
+                        f.recorded_actions(), f.dir / "assets"};
+
+        QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        std::vector<testing::TextBoxes::Box> numbers, badges;
+        ui::paint_frame(painter, 1600, 900, [&](ui::Canvas& canvas) {
+            testing::TextBoxes recorder(canvas);
+            shell.draw_screen(recorder);
+            for (const auto& box : recorder.boxes) {
+                if (box.x1 > 64 && box.x2 < 300 && !box.text.empty() &&
+                    box.text.find_first_not_of("0123456789") == std::string::npos)
+                    numbers.push_back(box);
+            }
+            badges = recorder.ovals;
+        });
+        ASSERT_GE(numbers.size(), 5u) << count;
+        EXPECT_EQ(numbers.front().text, std::to_string(count));
+        for (const auto& number : numbers) {
+            const double cx = (number.x1 + number.x2) / 2, cy = (number.y1 + number.y2) / 2;
+            const auto badge = std::find_if(badges.begin(), badges.end(), [&](const auto& oval) {
+                return std::abs((oval.x1 + oval.x2) / 2 - cx) < 0.5 &&
+                       std::abs((oval.y1 + oval.y2) / 2 - cy) < 1.5;
+            });
+            ASSERT_NE(badge, badges.end()) << number.text;
+            EXPECT_EQ(badge->y2 - badge->y1, 26) << number.text;
+            // Clear of the outline by 2 pixels on either side.
+            EXPECT_LE(number.x2 - number.x1, badge->x2 - badge->x1 - 4)
+                << number.text << " overflows its badge";
+            // Up to 999 the badge is the usual circle.
+            if (number.text.size() <= 3) {
+                EXPECT_EQ(badge->x2 - badge->x1, 26) << number.text;
+            }
+        }
     }
 }
 

@@ -10,7 +10,8 @@
 namespace twk::testing {
 
 // Paints through the real painter and keeps the box of every text as the real fonts measure
-// it, and every line drawn, so tests can ask whether anything runs through a text.
+// it, every line and the box of every oval, so tests can ask whether anything runs through a
+// text or a text stays inside its badge.
 class TextBoxes : public ui::Canvas {
 public:
     struct Box {
@@ -26,6 +27,7 @@ public:
     int height() const override { return target_.height(); }
     std::vector<Box> boxes;
     std::vector<Line> lines;
+    std::vector<Box> ovals;
 
 protected:
     void draw_rectangle(double x1, double y1, double x2, double y2, const ui::Shape& shape) override {
@@ -39,6 +41,7 @@ protected:
         target_.polygon(points, shape);
     }
     void draw_oval(double x1, double y1, double x2, double y2, const ui::Shape& shape) override {
+        ovals.push_back({"", std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
         target_.oval(x1, y1, x2, y2, shape);
     }
     void draw_arc(double x1, double y1, double x2, double y2, double start, double extent, ui::ArcStyle style,
