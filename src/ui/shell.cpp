@@ -55,6 +55,20 @@ const std::array<RailGroup, 3>& rail_groups() {
     return groups;
 }
 
+// The rail's groups are 30 pixels apart, which needs 726 pixels of height down to the foot of
+// the last item. A shorter window (720 is the smallest) closes those two gaps just enough to
+// keep the last item and its label 4 pixels clear of the bottom edge.
+double rail_group_gap(int h) {
+    size_t items = 0;
+    for (const RailGroup& group : rail_groups())
+        items += group.items.size();
+    const double groups = static_cast<double>(rail_groups().size());
+    const double foot =
+        62 + groups * (22 + 8) + (groups - 1) * 30 + static_cast<double>(items) * (44 + 3) - 3;
+    const double shortfall = std::max(0.0, foot + 4 - h);
+    return std::max(8.0, 30 - shortfall / (groups - 1));
+}
+
 // A shot's text member for display: texts as they are, other scalars written out, nothing
 // for objects, lists and null.
 std::string display_text(const Json& shot, std::string_view key) {
@@ -177,10 +191,11 @@ void Shell::draw_rail(Canvas& canvas, int h) {
     canvas.rectangle(0, 0, tokens::NAV_RAIL_W, h, tokens::RAIL_BG);
     canvas.line(63, 0, 63, h, "#21414A");
     const Font band_font{ui_font(), 8, true};
+    const double group_gap = rail_group_gap(h);
     double y = 62;
     bool first_group = true;
     for (const RailGroup& group : rail_groups()) {
-        if (!first_group) y += 30;
+        if (!first_group) y += group_gap;
         first_group = false;
         canvas.rectangle(0, y, tokens::NAV_RAIL_W, y + 22, tokens::SECTION_BG);
         canvas.text(32, y + 11, group.title, band_font, "#E4EAEB");

@@ -58,6 +58,43 @@ TEST(Rail, ItemsSitWhereTheGroupsPutThemAndEachSwitchesItsPage) {
     }
 }
 
+TEST(Rail, EveryItemAndLabelFitsTheSmallestWindow) {
+    for (const int active : {10, 9}) {
+        ShellFixture f;
+        f.ui.view_mode = active;
+        RecordingCanvas canvas = f.draw(1100, 720);
+        const auto& pills = f.shell.hits().mode_pill_rects;
+        ASSERT_EQ(pills.size(), 11u);
+        double previous_bottom = 0;
+        for (const auto& pill : pills) {
+            const double top = pill.rect.y1 + 2, bottom = pill.rect.y2 - 2;
+            EXPECT_LE(bottom, 720) << "mode " << pill.payload;
+            EXPECT_GT(top, previous_bottom) << "mode " << pill.payload;
+            previous_bottom = bottom;
+        }
+        for (const char* label : {"Shot", "Club", "Table", "Numbers", "Range", "Dispersion", "Bag", "Fit",
+                                  "Lab", "Index", "Setup"}) {
+            const auto* text = canvas.find_text(label);
+            ASSERT_NE(text, nullptr) << label;
+            ASSERT_EQ(text->anchor, ui::Anchor::center);
+            EXPECT_LE(text->y1 + canvas.line_height(text->font) / 2, 720)
+                << label << " is cut off at the bottom";
+        }
+        // The active Setup item's background and gold strip are whole.
+        if (active == 10) {
+            const auto& setup = f.shell.hits().design_mode_rects.at(10);
+            const auto* background = rectangle_with(canvas, 5, setup.y1 + 2, 59, setup.y2 - 2);
+            ASSERT_NE(background, nullptr);
+            EXPECT_EQ(background->fill, "#18313A");
+        }
+    }
+    // Where there is room the items keep their places (see the test above); in between, the
+    // gaps between groups only close as far as needed.
+    ShellFixture f;
+    f.draw(1100, 726 + 4);
+    EXPECT_EQ(f.shell.hits().design_mode_rects.at(10).y1, 682 - 2);
+}
+
 TEST(Rail, CyclingRunsThroughTheFirstEightPages) {
     ShellFixture f;
     for (const auto& [from, to] :
