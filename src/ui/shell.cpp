@@ -91,7 +91,7 @@ void Shell::guarded(const char* what, const std::function<void()>& draw) {
     try {
         draw();
     } catch (const std::exception& error) {
-        console(std::string("[!] Could not draw the ") + what + ": " + error.what());
+        console(std::string(DRAWING_ERROR) + " the " + what + ": " + error.what());
     }
 }
 

@@ -1,7 +1,9 @@
 #include "snapshot.h"
 #include "support/test_support.h"
+#include "ui/canvas.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace twk {
 namespace {
@@ -66,6 +68,22 @@ QImage render(const std::optional<std::filesystem::path>& history, int mode, boo
     return snapshot::render(options);
 }
 
+// Every part of the screen draws inside a guard that logs its failure and lets the rest draw,
+// so a picture alone cannot show that a part failed: the console can.
+QImage render_without_errors(const std::string& what, const std::optional<std::filesystem::path>& history,
+                             int mode, bool left_handed = false, int width = 1100, int height = 720) {
+    QImage image;
+    const std::string console =
+        testing::console_of([&] { image = render(history, mode, left_handed, width, height); });
+    std::istringstream lines(console);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(ui::DRAWING_ERROR) != std::string::npos)
+            ADD_FAILURE() << what << ", mode " << mode << (left_handed ? ", left-handed" : "") << ": "
+                          << line;
+    }
+    return image;
+}
+
 TEST(Snapshot, HostileRecordsDrawOnEveryPageForBothHands) {
     for (const auto& [name, text] : hostile_records()) {
         TempDir dir;
@@ -76,7 +94,8 @@ TEST(Snapshot, HostileRecordsDrawOnEveryPageForBothHands) {
         for (bool left : {false, true}) {
             for (int mode : ALL_MODES) {
                 QImage image;
-                ASSERT_NO_THROW(image = render(history, mode, left)) << name << " mode " << mode;
+                ASSERT_NO_THROW(image = render_without_errors(name, history, mode, left))
+                    << name << " mode " << mode;
                 ASSERT_EQ(image.width(), 1100) << name;
                 // The header's background is drawn: the top-right corner is not the fill colour.
                 EXPECT_NE(image.pixelColor(1099, 2), QColor(Qt::black)) << name << " mode " << mode;
@@ -91,9 +110,10 @@ TEST(Snapshot, EveryPageDrawsForTheUsualHistories) {
     const Json demo = snapshot::demo_history(2000, true);
     testing::write_file(dir / "many.json", dump_json(demo));
     for (int mode : ALL_MODES) {
-        EXPECT_EQ(render(std::nullopt, mode).height(), 720);
-        EXPECT_EQ(render(one, mode).height(), 720);
-        EXPECT_EQ(render(dir / "many.json", mode, true, 1920, 1080).height(), 1080);
+        EXPECT_EQ(render_without_errors("no history", std::nullopt, mode).height(), 720);
+        EXPECT_EQ(render_without_errors("one shot", one, mode).height(), 720);
+        EXPECT_EQ(render_without_errors("2000 shots", dir / "many.json", mode, true, 1920, 1080).height(),
+                  1080);
     }
 }
 
