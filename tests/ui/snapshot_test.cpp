@@ -1,3 +1,4 @@
+#include "analytics/plausibility.h"
 #include "snapshot.h"
 #include "support/test_support.h"
 #include "ui/canvas.h"
@@ -115,6 +116,60 @@ TEST(Snapshot, EveryPageDrawsForTheUsualHistories) {
         EXPECT_EQ(render_without_errors("2000 shots", dir / "many.json", mode, true, 1920, 1080).height(),
                   1080);
     }
+}
+
+// How often a run of numbers turns (rises then falls, or falls then rises), as a share of the
+// places where it could: about two thirds for unrelated values, a handful for a smooth curve.
+double turning_share(const std::vector<double>& values) {
+    if (values.size() < 3) return 0;
+    size_t turns = 0;
+    for (size_t i = 1; i + 1 < values.size(); ++i)
+        turns += (values[i] - values[i - 1]) * (values[i + 1] - values[i]) < 0;
+    return static_cast<double>(turns) / static_cast<double>(values.size() - 2);
+}
+
+TEST(ReviewHistories, EachShowsItsStateAndScattersLikeASession) {
+    for (const std::string& name : snapshot::review_history_names()) {
+        const Json committed =
+            parse_json(testing::read_file(std::filesystem::path(TWK_REVIEW_HISTORIES) / (name + ".json")));
+        for (const auto& [source, history] :
+             {std::pair{"committed", committed}, std::pair{"generated", snapshot::review_history(name)}}) {
+            const std::string where = name + " (" + source + ")";
+            const Json& shots = history["sessions"][0]["shots"];
+            ASSERT_GE(shots.size(), 12u) << where;
+            ASSERT_LE(shots.size(), 20u) << where;
+            // The ball flight of every shot but a final topped one scatters shot to shot.
+            const size_t steady = name == "suspect-smash" ? shots.size() - 1 : shots.size();
+            for (const char* key : {"carry_distance_yards", "offline_distance_yards", "ball_speed_mph"}) {
+                std::vector<double> values;
+                for (size_t i = 0; i < steady; ++i)
+                    values.push_back(shots[i]["open_golf_coach"]["us_customary_units"][key].get<double>());
+                EXPECT_GE(turning_share(values), 0.4) << where << ": " << key << " follows a smooth curve";
+            }
+            for (size_t i = 0; i < shots.size(); ++i) {
+                const bool topped = name == "suspect-smash" && i + 1 == shots.size();
+                EXPECT_EQ(smash_confidence_of(shots[i]).clamped, topped) << where << " shot " << i + 1;
+                const Json& ogc = shots[i]["open_golf_coach"];
+                EXPECT_EQ(ogc.contains("club_path_degrees"), name != "missing-delivery") << where;
+                EXPECT_EQ(ogc.contains("club_face_to_path_degrees"), name != "missing-delivery") << where;
+            }
+            if (name == "strike-marks") {
+                // The pictures select shot 4 (marked) and shot 13 (reported); the last one is
+                // neither, so the face shows the estimate.
+                EXPECT_TRUE(shots[3].contains("marked_contact")) << where;
+                EXPECT_FALSE(shots[12].contains("marked_contact")) << where;
+                EXPECT_TRUE(shots[12]["open_golf_coach"].contains("face_impact")) << where;
+                EXPECT_FALSE(shots.back().contains("marked_contact")) << where;
+                EXPECT_FALSE(shots.back()["open_golf_coach"].contains("face_impact")) << where;
+            }
+        }
+    }
+    // The demo history the other pictures draw scatters too.
+    const Json demo = snapshot::demo_history(60, false);
+    std::vector<double> start_lines;
+    for (const Json& shot : demo["sessions"][0]["shots"])
+        start_lines.push_back(shot["horizontal_launch_angle_degrees"].get<double>());
+    EXPECT_GE(turning_share(start_lines), 0.4);
 }
 
 TEST(Snapshot, DrawsLikeTheWindow) {
