@@ -95,6 +95,10 @@ using Image = std::shared_ptr<const Bitmap>;
 // is none of these. The result is 0xAARRGGBB.
 std::optional<std::uint32_t> parse_color(std::string_view color);
 
+// How every console line about a part of the screen that failed to draw begins. Drawing goes
+// on past such a failure, so this line is the one trace of it.
+inline constexpr std::string_view DRAWING_ERROR = "[!] Could not draw";
+
 // Everything the interface draws goes through this: one implementation paints with Qt, one
 // records the calls for tests, and the page palette sits in front of either. Coordinates are
 // canvas pixels; a colour that is empty (or unreadable) draws nothing.

@@ -23,7 +23,7 @@ void paint_frame(QPainter& painter, int width, int height, const std::function<v
     try {
         draw(canvas);
     } catch (const std::exception& error) {
-        console(std::string("[!] Drawing failed: ") + error.what());
+        console(std::string(DRAWING_ERROR) + " the frame: " + error.what());
     }
 }
 

@@ -181,9 +181,9 @@ void draw_single_metric(PageState& page, double x, double column_end, double y, 
 }
 
 // A metric of the two-row ribbon: label, value and unit on their baseline, and the second
-// value in small type under them.
-void draw_compact_metric(PageState& page, double x, double column_end, double y, const Metric& primary,
-                         const std::optional<Metric>& secondary) {
+// value in small type under them. Returns the bottom of the lowest text.
+double draw_compact_metric(PageState& page, double x, double column_end, double y, const Metric& primary,
+                           const std::optional<Metric>& secondary) {
     Canvas& canvas = page.canvas;
     const double room = column_end - 12 - x;
     const Font label_font = page.font(10, true);
@@ -200,7 +200,7 @@ void draw_compact_metric(PageState& page, double x, double column_end, double y,
         canvas.text(x + page.width(value, value_font) + 7, y + 15 + 1.1 * (size - 10), primary.unit,
                     unit_font, theme::color("TEXT_2"), Anchor::nw);
     }
-    if (!secondary) return;
+    if (!secondary) return y + 15 + page.line_height(value_font);
     const Font small = page.font(9);
     const Font secondary_font = page.font(10, true);
     const double label_w = page.width(secondary->label, small);
@@ -214,6 +214,7 @@ void draw_compact_metric(PageState& page, double x, double column_end, double y,
         canvas.text(value_x + page.width(text, secondary_font) + 4, y + 50, secondary->unit, small,
                     theme::color("TEXT_3"), Anchor::nw);
     }
+    return std::max(y + 49 + page.line_height(secondary_font), y + 50 + page.line_height(small));
 }
 
 } // namespace
@@ -269,11 +270,21 @@ void draw_ribbon(PageState& page, const Layout& layout) {
             canvas.line(mx0 + k * step, y0 + 16, mx0 + k * step, y0 + top_h - 16, color::SOFT_LINE);
         }
         const double row_h = (top_h - 16) / 2;
-        canvas.line(mx0 + 16, y0 + 8 + row_h - 3, x1 - 12, y0 + 8 + row_h - 3, color::METRIC_LINE);
-        for (size_t i = 0; i < metrics.size(); ++i) {
-            const double cx = mx0 + static_cast<double>(i % 3) * step + 16;
-            const double ry = y0 + 10 + static_cast<double>(i / 3) * row_h;
-            draw_compact_metric(page, cx, cx - 16 + step, ry, metrics[i].first, metrics[i].second);
+        const double first_y = y0 + 10;
+        double first_bottom = first_y;
+        for (size_t i = 0; i < 3; ++i) {
+            const double cx = mx0 + static_cast<double>(i) * step + 16;
+            first_bottom = std::max(first_bottom, draw_compact_metric(page, cx, cx - 16 + step, first_y,
+                                                                      metrics[i].first, metrics[i].second));
+        }
+        // The rule between the rows stays under the small second lines of the first row, and
+        // the second row moves down from its place when the rule would come too close.
+        const double rule_y = std::ceil(std::max(y0 + 8 + row_h - 3, first_bottom + 2));
+        canvas.line(mx0 + 16, rule_y, x1 - 12, rule_y, color::METRIC_LINE);
+        const double second_y = std::max(first_y + row_h, rule_y + 4);
+        for (size_t i = 3; i < metrics.size(); ++i) {
+            const double cx = mx0 + static_cast<double>(i - 3) * step + 16;
+            draw_compact_metric(page, cx, cx - 16 + step, second_y, metrics[i].first, metrics[i].second);
         }
         return;
     }
@@ -384,14 +395,18 @@ void draw_dispersion(PageState& page, const Box& col) {
     const double ex0 = x_of(d.mean_offline - d.lateral_half), ex1 = x_of(d.mean_offline + d.lateral_half);
     const double ey0 = y_of(d.mean_carry + d.carry_half), ey1 = y_of(d.mean_carry - d.carry_half);
     canvas.oval(ex0, ey0, ex1, ey1, Shape("", color::ELLIPSE, 2.0));
-    // The label sits in the ellipse's top-right corner; where the curve would run through it
-    // (a narrow or small ellipse) it moves just above the ellipse instead.
+    // The label sits in the ellipse's top-right corner; where the curve or the target line
+    // would run through it (a narrow or small ellipse) it moves just above the ellipse instead,
+    // and above the top end of the target line when that is below it.
     const Font ellipse_font = page.font(9, true);
     const double label_w = page.width("90% confidence", ellipse_font);
     const double label_h = page.line_height(ellipse_font);
     const Box corner{ex1 - 7 - label_w, ey0 + 8, ex1 - 7, ey0 + 8 + label_h};
-    if (ellipse_crosses(corner, ex0, ey0, ex1, ey1)) {
-        canvas.text(ex1 - 7, ey0 - 3, "90% confidence", ellipse_font, color::ELLIPSE_LABEL, Anchor::se);
+    const double target_x = x_of(0);
+    const bool over_target = target_x > corner.x0 - 2 && target_x < corner.x1 + 2;
+    if (over_target || ellipse_crosses(corner, ex0, ey0, ex1, ey1)) {
+        const double bottom = over_target ? std::min(ey0 - 3, top - 2) : ey0 - 3;
+        canvas.text(ex1 - 7, bottom, "90% confidence", ellipse_font, color::ELLIPSE_LABEL, Anchor::se);
     } else {
         canvas.text(ex1 - 7, ey0 + 8, "90% confidence", ellipse_font, color::ELLIPSE_LABEL, Anchor::ne);
     }

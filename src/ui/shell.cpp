@@ -32,6 +32,10 @@ constexpr const char* DRAWER_NEW_BUTTON = "#10252E";
 constexpr const char* DRAWER_TAB = "#272829";
 constexpr const char* MENU_BG = "#0B1D27";
 constexpr const char* MENU_SHADOW = "#08090C";
+// The width a card's shot number may take inside its 26-pixel circle, and the smallest type
+// it is shrunk to.
+constexpr double BADGE_ROOM = 22;
+constexpr double BADGE_SMALLEST_PT = 7;
 
 struct RailItem {
     int mode;
@@ -49,6 +53,20 @@ const std::array<RailGroup, 3>& rail_groups() {
         {"TOOLS", {{3, "Dispersion"}, {6, "Bag"}, {7, "Fit"}, {8, "Lab"}, {11, "Index"}, {10, "Setup"}}},
     }};
     return groups;
+}
+
+// The rail's groups are 30 pixels apart, which needs 726 pixels of height down to the foot of
+// the last item. A shorter window (720 is the smallest) closes those two gaps just enough to
+// keep the last item and its label 4 pixels clear of the bottom edge.
+double rail_group_gap(int h) {
+    size_t items = 0;
+    for (const RailGroup& group : rail_groups())
+        items += group.items.size();
+    const double groups = static_cast<double>(rail_groups().size());
+    const double foot =
+        62 + groups * (22 + 8) + (groups - 1) * 30 + static_cast<double>(items) * (44 + 3) - 3;
+    const double shortfall = std::max(0.0, foot + 4 - h);
+    return std::max(8.0, 30 - shortfall / (groups - 1));
 }
 
 // A shot's text member for display: texts as they are, other scalars written out, nothing
@@ -73,7 +91,7 @@ void Shell::guarded(const char* what, const std::function<void()>& draw) {
     try {
         draw();
     } catch (const std::exception& error) {
-        console(std::string("[!] Could not draw the ") + what + ": " + error.what());
+        console(std::string(DRAWING_ERROR) + " the " + what + ": " + error.what());
     }
 }
 
@@ -173,10 +191,11 @@ void Shell::draw_rail(Canvas& canvas, int h) {
     canvas.rectangle(0, 0, tokens::NAV_RAIL_W, h, tokens::RAIL_BG);
     canvas.line(63, 0, 63, h, "#21414A");
     const Font band_font{ui_font(), 8, true};
+    const double group_gap = rail_group_gap(h);
     double y = 62;
     bool first_group = true;
     for (const RailGroup& group : rail_groups()) {
-        if (!first_group) y += 30;
+        if (!first_group) y += group_gap;
         first_group = false;
         canvas.rectangle(0, y, tokens::NAV_RAIL_W, y + 22, tokens::SECTION_BG);
         canvas.text(32, y + 11, group.title, band_font, "#E4EAEB");
@@ -356,11 +375,17 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
     canvas.rectangle(x0 + 12, y, x1 - 12, y + height, selected ? DRAWER_SELECTED : DRAWER_ROW);
     if (selected) canvas.rectangle(x0 + 12, y, x0 + 15, y + height, tokens::GOLD);
     const double mid = y + 26;
-    canvas.oval(x0 + 22, mid - 13, x0 + 48, mid + 13,
+    // Numbers from 1000 on are wider than the circle in the usual type: they get smaller type,
+    // and past the smallest a badge stretched just enough to hold them.
+    const std::string number = std::to_string(index + 1);
+    Font number_font{display_font(), 8, true};
+    while (number_font.size > BADGE_SMALLEST_PT && text_.width(canvas, number, number_font) > BADGE_ROOM)
+        number_font.size -= 1;
+    const double half_w = std::max(13.0, text_.width(canvas, number, number_font) / 2 + 13 - BADGE_ROOM / 2);
+    canvas.oval(x0 + 35 - half_w, mid - 13, x0 + 35 + half_w, mid + 13,
                 selected ? Shape{tokens::GOLD, tokens::GOLD_LIGHT, 1.0}
                          : Shape{"#1A1E23", theme::color("GUIDE"), 1.0});
-    canvas.text(x0 + 35, mid, std::to_string(index + 1), Font{display_font(), 8, true},
-                theme::color(selected ? "TEXT" : "TEXT_2"));
+    canvas.text(x0 + 35, mid, number, number_font, theme::color(selected ? "TEXT" : "TEXT_2"));
 
     const Font value_font{display_font(), 11, true};
     const std::string carry = fixed(us_value(shot, "carry_distance_yards").value_or(0.0), 1) + " yds";

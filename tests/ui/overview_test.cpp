@@ -2,6 +2,7 @@
 #include "analytics/strike.h"
 #include "shell_fixture.h"
 #include "snapshot.h"
+#include "text_boxes.h"
 #include "ui/canvas_widget.h"
 #include "ui/overview_page.h"
 #include "ui/overview_parts.h"
@@ -19,6 +20,7 @@ namespace twk {
 namespace {
 
 using testing::ShellFixture;
+using testing::TextBoxes;
 using ui::RecordingCanvas;
 using Call = RecordingCanvas::Call;
 namespace ov = ui::overview;
@@ -454,56 +456,7 @@ TEST(OverviewPage, BoardsLineFitsOrGoes) {
     EXPECT_LE(line->y1 + canvas.line_height(line->font), layout_for(1920, 1080).split);
 }
 
-// Paints through the real painter and keeps the box of every text as the real fonts measure it.
-class TextBoxes : public ui::Canvas {
-public:
-    struct Box {
-        std::string text;
-        double x1, y1, x2, y2;
-    };
-    explicit TextBoxes(ui::Canvas& target) : target_(target) {}
-    int width() const override { return target_.width(); }
-    int height() const override { return target_.height(); }
-    std::vector<Box> boxes;
-
-protected:
-    void draw_rectangle(double x1, double y1, double x2, double y2, const ui::Shape& shape) override {
-        target_.rectangle(x1, y1, x2, y2, shape);
-    }
-    void draw_line(std::span<const ui::Point> points, const ui::Stroke& stroke) override {
-        target_.line(points, stroke);
-    }
-    void draw_polygon(std::span<const ui::Point> points, const ui::Shape& shape) override {
-        target_.polygon(points, shape);
-    }
-    void draw_oval(double x1, double y1, double x2, double y2, const ui::Shape& shape) override {
-        target_.oval(x1, y1, x2, y2, shape);
-    }
-    void draw_arc(double x1, double y1, double x2, double y2, double start, double extent, ui::ArcStyle style,
-                  const ui::Shape& shape) override {
-        target_.arc(x1, y1, x2, y2, start, extent, style, shape);
-    }
-    void draw_text(double x, double y, std::string_view text, const ui::Font& font, const std::string& color,
-                   ui::Anchor anchor) override {
-        const double w = target_.text_width(text, font), h = target_.line_height(font);
-        const ui::Point p = ui::anchored_top_left(x, y, w, h, anchor);
-        boxes.push_back({std::string(text), p.x, p.y, p.x + w, p.y + h});
-        target_.text(x, y, text, font, color, anchor);
-    }
-    void draw_image(double x, double y, const ui::Bitmap& image, ui::Anchor anchor) override {
-        auto shared = std::make_shared<const ui::Bitmap>(image);
-        target_.image(x, y, shared, anchor);
-    }
-    double measure_text(std::string_view text, const ui::Font& font) override {
-        return target_.text_width(text, font);
-    }
-    double measure_line_height(const ui::Font& font) override { return target_.line_height(font); }
-
-private:
-    ui::Canvas& target_;
-};
-
-TEST(OverviewPage, NoTextsMeetAtTheUsualWindowSizes) {
+TEST(OverviewPage, NoTextsMeetEachOtherOrALineAtTheUsualWindowSizes) {
     struct Size {
         int w, h;
         bool collapsed;
@@ -524,10 +477,12 @@ TEST(OverviewPage, NoTextsMeetAtTheUsualWindowSizes) {
             QImage image(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
             QPainter painter(&image);
             std::vector<TextBoxes::Box> boxes;
+            std::vector<TextBoxes::Line> lines;
             ui::paint_frame(painter, size.w, size.h, [&](ui::Canvas& canvas) {
                 TextBoxes recorder(canvas);
                 shell.draw_screen(recorder);
                 boxes = std::move(recorder.boxes);
+                lines = std::move(recorder.lines);
             });
             const double page_x = shell.page_offset_x();
             std::vector<TextBoxes::Box> page;
@@ -541,6 +496,12 @@ TEST(OverviewPage, NoTextsMeetAtTheUsualWindowSizes) {
                 const auto& a = page[i];
                 EXPECT_LE(a.x2, size.w - 4) << a.text << " at " << where;
                 EXPECT_LE(a.y2, size.h) << a.text << " at " << where;
+                if (const TextBoxes::Line* line = testing::line_through(lines, a)) {
+                    ADD_FAILURE() << "a line from (" << line->points.front().x << ", "
+                                  << line->points.front().y << ") to (" << line->points.back().x << ", "
+                                  << line->points.back().y << ") runs through '" << a.text << "' at "
+                                  << where;
+                }
                 for (size_t j = i + 1; j < page.size(); ++j) {
                     const auto& b = page[j];
                     // Boxes include the fonts' line spacing: two pixels of it may touch.

@@ -1,10 +1,14 @@
 #include "shell_fixture.h"
+#include "text_boxes.h"
+#include "ui/canvas_widget.h"
 #include "ui/pages.h"
 #include "ui/palette.h"
 #include "ui/source_status.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace twk {
@@ -52,6 +56,43 @@ TEST(Rail, ItemsSitWhereTheGroupsPutThemAndEachSwitchesItsPage) {
         f.click(32, y + 20);
         EXPECT_EQ(f.ui.view_mode, mode);
     }
+}
+
+TEST(Rail, EveryItemAndLabelFitsTheSmallestWindow) {
+    for (const int active : {10, 9}) {
+        ShellFixture f;
+        f.ui.view_mode = active;
+        RecordingCanvas canvas = f.draw(1100, 720);
+        const auto& pills = f.shell.hits().mode_pill_rects;
+        ASSERT_EQ(pills.size(), 11u);
+        double previous_bottom = 0;
+        for (const auto& pill : pills) {
+            const double top = pill.rect.y1 + 2, bottom = pill.rect.y2 - 2;
+            EXPECT_LE(bottom, 720) << "mode " << pill.payload;
+            EXPECT_GT(top, previous_bottom) << "mode " << pill.payload;
+            previous_bottom = bottom;
+        }
+        for (const char* label : {"Shot", "Club", "Table", "Numbers", "Range", "Dispersion", "Bag", "Fit",
+                                  "Lab", "Index", "Setup"}) {
+            const auto* text = canvas.find_text(label);
+            ASSERT_NE(text, nullptr) << label;
+            ASSERT_EQ(text->anchor, ui::Anchor::center);
+            EXPECT_LE(text->y1 + canvas.line_height(text->font) / 2, 720)
+                << label << " is cut off at the bottom";
+        }
+        // The active Setup item's background and gold strip are whole.
+        if (active == 10) {
+            const auto& setup = f.shell.hits().design_mode_rects.at(10);
+            const auto* background = rectangle_with(canvas, 5, setup.y1 + 2, 59, setup.y2 - 2);
+            ASSERT_NE(background, nullptr);
+            EXPECT_EQ(background->fill, "#18313A");
+        }
+    }
+    // Where there is room the items keep their places (see the test above); in between, the
+    // gaps between groups only close as far as needed.
+    ShellFixture f;
+    f.draw(1100, 726 + 4);
+    EXPECT_EQ(f.shell.hits().design_mode_rects.at(10).y1, 682 - 2);
 }
 
 TEST(Rail, CyclingRunsThroughTheFirstEightPages) {
@@ -196,6 +237,53 @@ TEST(Drawer, TheFilterKeepsSessionNumbersAndCardsStopAtTheBottom) {
     const RecordingCanvas short_window = f.draw(1600, 500);
     for (const auto* text : short_window.texts()) {
         EXPECT_FALSE(text->text == "Ball Speed" && text->x1 < 300) << "a selected card in the drawer";
+    }
+}
+
+TEST(Drawer, ShotNumbersStayInsideTheirBadges) {
+    for (const int count : {60, 999, 2000, 10000}) {
+        ShellFixture f;
+        Json shots = Json::array();
+        for (int i = 0; i < count; ++i)
+            shots.push_back(Json{{"club", "7 Iron"}});
+        Json session = {{"id", "s"}, {"name", "Long"}, {"created_at", "2024-01-01 10:00"}, {"shots", shots}};
+        testing::write_file(f.dir / "long.json", dump_json(Json{{"sessions", Json::array({session})}}));
+        SessionStore store(f.dir / "long.json", f.equipment, f.ui, f.host);
+        store.load_session_history();
+        ui::Shell shell{ui::ShellModel{f.ui, store, f.equipment, f.aim, f.channels, f.host},
+                        f.recorded_actions(), f.dir / "assets"};
+
+        QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        std::vector<testing::TextBoxes::Box> numbers, badges;
+        ui::paint_frame(painter, 1600, 900, [&](ui::Canvas& canvas) {
+            testing::TextBoxes recorder(canvas);
+            shell.draw_screen(recorder);
+            for (const auto& box : recorder.boxes) {
+                if (box.x1 > 64 && box.x2 < 300 && !box.text.empty() &&
+                    box.text.find_first_not_of("0123456789") == std::string::npos)
+                    numbers.push_back(box);
+            }
+            badges = recorder.ovals;
+        });
+        ASSERT_GE(numbers.size(), 5u) << count;
+        EXPECT_EQ(numbers.front().text, std::to_string(count));
+        for (const auto& number : numbers) {
+            const double cx = (number.x1 + number.x2) / 2, cy = (number.y1 + number.y2) / 2;
+            const auto badge = std::find_if(badges.begin(), badges.end(), [&](const auto& oval) {
+                return std::abs((oval.x1 + oval.x2) / 2 - cx) < 0.5 &&
+                       std::abs((oval.y1 + oval.y2) / 2 - cy) < 1.5;
+            });
+            ASSERT_NE(badge, badges.end()) << number.text;
+            EXPECT_EQ(badge->y2 - badge->y1, 26) << number.text;
+            // Clear of the outline by 2 pixels on either side.
+            EXPECT_LE(number.x2 - number.x1, badge->x2 - badge->x1 - 4)
+                << number.text << " overflows its badge";
+            // Up to 999 the badge is the usual circle.
+            if (number.text.size() <= 3) {
+                EXPECT_EQ(badge->x2 - badge->x1, 26) << number.text;
+            }
+        }
     }
 }
 

@@ -1,7 +1,10 @@
+#include "analytics/plausibility.h"
 #include "snapshot.h"
 #include "support/test_support.h"
+#include "ui/canvas.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace twk {
 namespace {
@@ -66,6 +69,22 @@ QImage render(const std::optional<std::filesystem::path>& history, int mode, boo
     return snapshot::render(options);
 }
 
+// Every part of the screen draws inside a guard that logs its failure and lets the rest draw,
+// so a picture alone cannot show that a part failed: the console can.
+QImage render_without_errors(const std::string& what, const std::optional<std::filesystem::path>& history,
+                             int mode, bool left_handed = false, int width = 1100, int height = 720) {
+    QImage image;
+    const std::string console =
+        testing::console_of([&] { image = render(history, mode, left_handed, width, height); });
+    std::istringstream lines(console);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(ui::DRAWING_ERROR) != std::string::npos)
+            ADD_FAILURE() << what << ", mode " << mode << (left_handed ? ", left-handed" : "") << ": "
+                          << line;
+    }
+    return image;
+}
+
 TEST(Snapshot, HostileRecordsDrawOnEveryPageForBothHands) {
     for (const auto& [name, text] : hostile_records()) {
         TempDir dir;
@@ -76,7 +95,8 @@ TEST(Snapshot, HostileRecordsDrawOnEveryPageForBothHands) {
         for (bool left : {false, true}) {
             for (int mode : ALL_MODES) {
                 QImage image;
-                ASSERT_NO_THROW(image = render(history, mode, left)) << name << " mode " << mode;
+                ASSERT_NO_THROW(image = render_without_errors(name, history, mode, left))
+                    << name << " mode " << mode;
                 ASSERT_EQ(image.width(), 1100) << name;
                 // The header's background is drawn: the top-right corner is not the fill colour.
                 EXPECT_NE(image.pixelColor(1099, 2), QColor(Qt::black)) << name << " mode " << mode;
@@ -91,10 +111,65 @@ TEST(Snapshot, EveryPageDrawsForTheUsualHistories) {
     const Json demo = snapshot::demo_history(2000, true);
     testing::write_file(dir / "many.json", dump_json(demo));
     for (int mode : ALL_MODES) {
-        EXPECT_EQ(render(std::nullopt, mode).height(), 720);
-        EXPECT_EQ(render(one, mode).height(), 720);
-        EXPECT_EQ(render(dir / "many.json", mode, true, 1920, 1080).height(), 1080);
+        EXPECT_EQ(render_without_errors("no history", std::nullopt, mode).height(), 720);
+        EXPECT_EQ(render_without_errors("one shot", one, mode).height(), 720);
+        EXPECT_EQ(render_without_errors("2000 shots", dir / "many.json", mode, true, 1920, 1080).height(),
+                  1080);
     }
+}
+
+// How often a run of numbers turns (rises then falls, or falls then rises), as a share of the
+// places where it could: about two thirds for unrelated values, a handful for a smooth curve.
+double turning_share(const std::vector<double>& values) {
+    if (values.size() < 3) return 0;
+    size_t turns = 0;
+    for (size_t i = 1; i + 1 < values.size(); ++i)
+        turns += (values[i] - values[i - 1]) * (values[i + 1] - values[i]) < 0;
+    return static_cast<double>(turns) / static_cast<double>(values.size() - 2);
+}
+
+TEST(ReviewHistories, EachShowsItsStateAndScattersLikeASession) {
+    for (const std::string& name : snapshot::review_history_names()) {
+        const Json committed =
+            parse_json(testing::read_file(std::filesystem::path(TWK_REVIEW_HISTORIES) / (name + ".json")));
+        for (const auto& [source, history] :
+             {std::pair{"committed", committed}, std::pair{"generated", snapshot::review_history(name)}}) {
+            const std::string where = name + " (" + source + ")";
+            const Json& shots = history["sessions"][0]["shots"];
+            ASSERT_GE(shots.size(), 12u) << where;
+            ASSERT_LE(shots.size(), 20u) << where;
+            // The ball flight of every shot but a final topped one scatters shot to shot.
+            const size_t steady = name == "suspect-smash" ? shots.size() - 1 : shots.size();
+            for (const char* key : {"carry_distance_yards", "offline_distance_yards", "ball_speed_mph"}) {
+                std::vector<double> values;
+                for (size_t i = 0; i < steady; ++i)
+                    values.push_back(shots[i]["open_golf_coach"]["us_customary_units"][key].get<double>());
+                EXPECT_GE(turning_share(values), 0.4) << where << ": " << key << " follows a smooth curve";
+            }
+            for (size_t i = 0; i < shots.size(); ++i) {
+                const bool topped = name == "suspect-smash" && i + 1 == shots.size();
+                EXPECT_EQ(smash_confidence_of(shots[i]).clamped, topped) << where << " shot " << i + 1;
+                const Json& ogc = shots[i]["open_golf_coach"];
+                EXPECT_EQ(ogc.contains("club_path_degrees"), name != "missing-delivery") << where;
+                EXPECT_EQ(ogc.contains("club_face_to_path_degrees"), name != "missing-delivery") << where;
+            }
+            if (name == "strike-marks") {
+                // The pictures select shot 4 (marked) and shot 13 (reported); the last one is
+                // neither, so the face shows the estimate.
+                EXPECT_TRUE(shots[3].contains("marked_contact")) << where;
+                EXPECT_FALSE(shots[12].contains("marked_contact")) << where;
+                EXPECT_TRUE(shots[12]["open_golf_coach"].contains("face_impact")) << where;
+                EXPECT_FALSE(shots.back().contains("marked_contact")) << where;
+                EXPECT_FALSE(shots.back()["open_golf_coach"].contains("face_impact")) << where;
+            }
+        }
+    }
+    // The demo history the other pictures draw scatters too.
+    const Json demo = snapshot::demo_history(60, false);
+    std::vector<double> start_lines;
+    for (const Json& shot : demo["sessions"][0]["shots"])
+        start_lines.push_back(shot["horizontal_launch_angle_degrees"].get<double>());
+    EXPECT_GE(turning_share(start_lines), 0.4);
 }
 
 TEST(Snapshot, DrawsLikeTheWindow) {

@@ -1,3 +1,4 @@
+#include "scatter.h"
 #include "snapshot.h"
 
 #include <cmath>
@@ -24,16 +25,6 @@ const std::vector<ClubModel>& clubs() {
         {"9 Iron", 100, 1.28, 21.0, 8200, 134}, {"PW", 92, 1.24, 24.5, 9000, 118},
     };
     return table;
-}
-
-// Deterministic scatter in [-1, 1], bunched towards 0 like a golfer's misses: the mean of two
-// hashed values, so neighbouring shots are unrelated and no pattern shows in the plots.
-double hashed(int seed, int salt) {
-    const double x = std::sin(seed * 12.9898 + salt * 78.233) * 43758.5453;
-    return 2.0 * (x - std::floor(x)) - 1.0;
-}
-double wobble(int seed, int salt) {
-    return 0.5 * (hashed(seed, salt) + hashed(seed + 7919, salt + 31));
 }
 
 Json handed(double right) {

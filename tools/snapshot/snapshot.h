@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace twk::snapshot {
 
@@ -36,5 +38,11 @@ QImage render(const Options& options);
 // A made-up but realistic history: `count` shots over a bag of clubs, in one active session
 // plus two older ones.
 Json demo_history(int count, bool left_handed);
+
+// The small histories behind the review pictures of the shot overview's states, one per name
+// ("missing-delivery", "strike-marks", "suspect-smash"); the review_histories command writes
+// them to tools/snapshot/histories. Throws for an unknown name.
+const std::vector<std::string>& review_history_names();
+Json review_history(std::string_view name);
 
 } // namespace twk::snapshot

@@ -1,0 +1,182 @@
+#include "scatter.h"
+#include "snapshot.h"
+
+#include <cmath>
+#include <cstdio>
+#include <stdexcept>
+
+namespace twk::snapshot {
+
+namespace {
+
+constexpr double YARDS_PER_METRE = 1.09361;
+constexpr double MPH_PER_MPS = 2.236936;
+constexpr long long SESSION_START_NS = 1715000000000000000LL;
+
+double rounded(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale + 0.0; // no "-0.0" in the file
+}
+
+Json handed(double right) {
+    return Json{{"right_handed", right}, {"left_handed", -right}};
+}
+
+Json both_hands(const std::string& text) {
+    return Json{{"right_handed", text}, {"left_handed", text}};
+}
+
+std::string clock_text(int minute) {
+    char text[16];
+    std::snprintf(text, sizeof text, "02:%02d PM", minute);
+    return text;
+}
+
+// A 7-iron shot of a steady golfer: each number scatters on its own around the club's usual
+// value, and the flight follows from the strike (start line mostly from the face, curve from
+// face against path, carry from ball speed). `seed` picks the shot, so two histories with
+// different seeds do not repeat each other.
+Json seven_iron(int seed, int minute, bool with_delivery, bool with_time_ns) {
+    const double ball_mph = 112 * (1 + 0.025 * wobble(seed, 1));
+    const double smash = 1.33 + 0.02 * wobble(seed, 2);
+    const double launch = 16.5 + 1.6 * wobble(seed, 3);
+    const long long spin = std::llround(6600 * (1 + 0.08 * wobble(seed, 4)));
+    const double path = 3.0 * wobble(seed, 5);
+    const double face_to_target = 2.2 * wobble(seed, 6);
+    const double face_to_path = face_to_target - path;
+    const double start = 0.8 * face_to_target + 0.2 * path + 0.4 * wobble(seed, 7);
+    const double carry = 158 + 1.6 * (ball_mph - 112) + 3.0 * wobble(seed, 8);
+    const double offline = carry * std::tan((start + 0.6 * face_to_path) * 3.14159265 / 180);
+    const char* line = start < -2 ? "Pull" : start > 2 ? "Push" : "Straight";
+    const char* bend = face_to_path < -1.2 ? "Draw" : face_to_path > 1.2 ? "Fade" : "";
+    const std::string name = std::string(line) + (bend[0] != '\0' ? std::string(" ") + bend : "");
+    const double axis = rounded(4.5 * face_to_path, 2);
+
+    Json us = {{"carry_distance_yards", rounded(carry, 2)},
+               {"total_distance_yards", rounded(carry * (1.05 + 0.01 * wobble(seed, 9)), 2)},
+               {"offline_distance_yards", rounded(offline, 2)},
+               {"ball_speed_mph", rounded(ball_mph, 2)},
+               {"club_speed_mph", rounded(ball_mph / smash, 2)},
+               {"peak_height_yards", rounded(30 + 2.5 * wobble(seed, 10), 1)}};
+    Json ogc = {{"carry_distance_meters", rounded(carry / YARDS_PER_METRE, 3)},
+                {"offline_distance_meters", rounded(offline / YARDS_PER_METRE, 3)},
+                {"smash_factor", rounded(smash, 2)},
+                {"total_spin_rpm", spin},
+                {"spin_axis_degrees", axis},
+                {"descent_angle_degrees", rounded(44 + 2 * wobble(seed, 11), 1)},
+                {"hang_time_seconds", rounded(5.5 + 0.3 * wobble(seed, 12), 2)}};
+    if (with_delivery) {
+        ogc["club_path_degrees"] = handed(rounded(path, 2));
+        ogc["club_face_to_path_degrees"] = handed(rounded(face_to_path, 2));
+        ogc["club_face_to_target_degrees"] = handed(rounded(face_to_target, 2));
+    }
+    ogc["shot_name"] = both_hands(name);
+    ogc["us_customary_units"] = us;
+
+    Json shot = {{"type", "shot"}};
+    if (with_time_ns) shot["timestamp_ns"] = SESSION_START_NS + minute * 37 * 1000000000LL;
+    shot["ball_speed_meters_per_second"] = rounded(ball_mph / MPH_PER_MPS, 3);
+    shot["vertical_launch_angle_degrees"] = rounded(launch, 2);
+    shot["horizontal_launch_angle_degrees"] = rounded(start, 2);
+    shot["total_spin_rpm"] = spin;
+    shot["spin_axis_degrees"] = axis;
+    shot["open_golf_coach"] = ogc;
+    shot["club"] = "7 Iron";
+    shot["club_color"] = "#58B7B4";
+    shot["timestamp"] = clock_text(minute);
+    return shot;
+}
+
+Json one_session(const std::string& name, const Json& shots) {
+    return Json{{"sessions", Json::array({Json{{"id", "sess_1715000000"},
+                                               {"name", name},
+                                               {"created_at", "2024-05-06 18:20"},
+                                               {"shots", shots}}})},
+                {"is_left_handed", false}};
+}
+
+// A simulator feed that reports the ball only: no path, no face.
+Json missing_delivery() {
+    Json shots = Json::array();
+    for (int i = 0; i < 14; ++i) {
+        Json shot = seven_iron(100 + i, i, false, false);
+        shot["_source"] = "gspro";
+        shots.push_back(shot);
+    }
+    return one_session("Simulator range - no club data", shots);
+}
+
+// A strike session: the first ten shots carry the golfer's own marks, shot 13 a strike the
+// device reported, the last ones none (the face shows the estimate). Every shot has a
+// pressure summary.
+Json strike_marks() {
+    Json shots = Json::array();
+    for (int i = 0; i < 16; ++i) {
+        const int seed = 200 + i;
+        Json shot = seven_iron(seed, i, true, true);
+        if (i < 10) {
+            // Half-millimetre marks with a slight bias to the toe (negative).
+            shot["marked_contact"] = {{"horizontal_mm", rounded(2 * (-2.0 + 4.0 * wobble(seed, 20)), 0) / 2},
+                                      {"vertical_mm", rounded(2 * (0.5 + 3.0 * wobble(seed, 21)), 0) / 2},
+                                      {"source", "user"},
+                                      {"marked_at", "2024-05-06T18:" + std::to_string(21 + i) + ":10"}};
+        }
+        if (i == 12) {
+            shot["open_golf_coach"]["face_impact"] = {
+                {"lateral_offset_mm", rounded(-4 + 3 * wobble(seed, 22), 1)},
+                {"vertical_offset_mm", rounded(1.5 + 2 * wobble(seed, 23), 1)}};
+        }
+        shot["pressure_metrics"] = {{"pct_left_at_impact", rounded(62 + 8 * wobble(seed, 24), 1)},
+                                    {"peak_torque_nm", rounded(140 + 18 * wobble(seed, 25), 2)}};
+        shot["has_pressure_trace"] = true;
+        shots.push_back(shot);
+    }
+    return one_session("Strike work - 7 iron", shots);
+}
+
+// A steady session that ends with a topped shot: slow, low and with little spin, so the
+// device's impact model puts its smash on the model's floor.
+Json suspect_smash() {
+    Json shots = Json::array();
+    for (int i = 0; i < 17; ++i)
+        shots.push_back(seven_iron(300 + i, i, true, true));
+    Json topped = seven_iron(317, 17, true, true);
+    Json& ogc = topped["open_golf_coach"];
+    topped["ball_speed_meters_per_second"] = 29.996;
+    topped["vertical_launch_angle_degrees"] = 2.0;
+    topped["horizontal_launch_angle_degrees"] = -0.8;
+    topped["total_spin_rpm"] = 800;
+    topped["spin_axis_degrees"] = -1.0;
+    ogc["carry_distance_meters"] = 37.948;
+    ogc["offline_distance_meters"] = -2.012;
+    ogc["smash_factor"] = 1.2361241003537593;
+    ogc["total_spin_rpm"] = 800;
+    ogc["spin_axis_degrees"] = -1.0;
+    ogc["descent_angle_degrees"] = 18.0;
+    ogc["hang_time_seconds"] = 1.9;
+    ogc["club_path_degrees"] = handed(-1.1);
+    ogc["club_face_to_path_degrees"] = handed(0.4);
+    ogc["club_face_to_target_degrees"] = handed(-0.7);
+    ogc["shot_name"] = both_hands("Straight");
+    ogc["us_customary_units"] = {{"carry_distance_yards", 41.5},   {"total_distance_yards", 43.58},
+                                 {"offline_distance_yards", -2.2}, {"ball_speed_mph", 67.1},
+                                 {"club_speed_mph", 54.28},        {"peak_height_yards", 7.9}};
+    shots.push_back(topped);
+    return one_session("Tuesday evening - 7 iron", shots);
+}
+
+} // namespace
+
+const std::vector<std::string>& review_history_names() {
+    static const std::vector<std::string> names = {"missing-delivery", "strike-marks", "suspect-smash"};
+    return names;
+}
+
+Json review_history(std::string_view name) {
+    if (name == "missing-delivery") return missing_delivery();
+    if (name == "strike-marks") return strike_marks();
+    if (name == "suspect-smash") return suspect_smash();
+    throw std::invalid_argument("no review history named " + std::string(name));
+}
+
+} // namespace twk::snapshot
