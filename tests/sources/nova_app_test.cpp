@@ -70,7 +70,8 @@ TEST(NovaIntoTheApplication, ShotsFromTheStandInLandStampedInTheHistory) {
     sim->write_line("shots 3");
     ASSERT_TRUE(wait_until([&] { return stored_shots(history).size() == 3; })) << app.output();
 
-    sim->stop();
+    // Killed, not asked to stop: the link must notice a peer that vanished without a goodbye.
+    sim->stop(SIGKILL);
     std::vector<std::string> ids = sent_shot_ids(*sim);
     sim = start_sim();
     ASSERT_TRUE(sim->wait_for_output("connected", std::chrono::seconds(30))) << app.output();

@@ -143,13 +143,13 @@ bool ChildProcess::running() {
     return true;
 }
 
-int ChildProcess::stop() {
+int ChildProcess::stop(int signal) {
     if (stdin_fd_ >= 0) {
         ::close(stdin_fd_);
         stdin_fd_ = -1;
     }
     if (!running()) return *status_;
-    ::kill(pid_, SIGTERM);
+    ::kill(pid_, signal);
     if (!wait_until([&] { return !running(); }, std::chrono::seconds(10))) {
         ::kill(pid_, SIGKILL);
         int status = 0;

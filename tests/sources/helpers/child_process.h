@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,8 +36,8 @@ public:
     wait_for_output(const std::string& text,
                     std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
     bool running();
-    // Ends the program (SIGTERM, then SIGKILL) and returns its wait status.
-    int stop();
+    // Ends the program (the given signal, then SIGKILL) and returns its wait status.
+    int stop(int signal = SIGTERM);
 
 private:
     pid_t pid_ = -1;
