@@ -47,6 +47,62 @@ void check_value(const Json* value, const std::string& name, std::vector<std::st
     check_number(*number);
 }
 
+// The other measured values of a shot, at the top level, in open_golf_coach or in its imperial
+// copy. They are not judged for plausibility, but text, a flag or a non-finite number where
+// one of them belongs makes the record suspect. A handed value is judged side by side.
+constexpr const char* OTHER_MEASURED_KEYS[] = {
+    "vertical_launch_angle_degrees",
+    "horizontal_launch_angle_degrees",
+    "spin_axis_degrees",
+    "sidespin_rpm",
+    "club_speed_meters_per_second",
+    "club_speed_mph",
+    "ball_speed_mph",
+    "smash_factor",
+    "carry_distance_meters",
+    "carry_distance_yards",
+    "total_distance_meters",
+    "total_distance_yards",
+    "offline_distance_meters",
+    "offline_distance_yards",
+    "apex_height_meters",
+    "apex_height_yards",
+    "apex_height_feet",
+    "peak_height_yards",
+    "max_height_meters",
+    "max_height_yards",
+    "descent_angle_degrees",
+    "hang_time_seconds",
+    "club_path_degrees",
+    "club_face_to_path_degrees",
+    "club_face_to_target_degrees",
+    "dynamic_loft_degrees",
+    "angle_of_attack_degrees",
+};
+
+void check_other_measured(const Json& section, std::vector<std::string>& issues) {
+    if (!section.is_object()) return;
+    for (const char* key : OTHER_MEASURED_KEYS) {
+        const Json* value = find_member(section, key);
+        if (value == nullptr) continue;
+        const bool speed = std::string_view(key).find("speed") != std::string_view::npos;
+        const auto check = [&](const Json* side) {
+            check_value(side, key, issues, [&](double number) {
+                if (speed && number < 0) issues.push_back("negative " + std::string(key));
+            });
+        };
+        if (value->is_object()) {
+            // Reported once, however many sides are wrong.
+            const size_t before = issues.size();
+            for (const auto& [side, side_value] : value->items()) {
+                if (issues.size() == before) check(&side_value);
+            }
+        } else {
+            check(value);
+        }
+    }
+}
+
 } // namespace
 
 Json& validate_shot_payload(Json& shot) {
@@ -77,6 +133,10 @@ Json& validate_shot_payload(Json& shot) {
         if (value > IMPLAUSIBLE_BALL_SPEED_MPS)
             issues.push_back("implausible ball_speed (" + short_number(value) + " m/s)");
     });
+
+    check_other_measured(shot, issues);
+    check_other_measured(*ogc, issues);
+    if (const Json* us = find_member(*ogc, US_UNITS); us != nullptr) check_other_measured(*us, issues);
 
     if (!issues.empty()) {
         Json quality = Json::object();

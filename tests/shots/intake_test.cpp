@@ -164,6 +164,17 @@ TEST(Intake, ImpossibleValuesAreFlaggedAndStoredUnchanged) {
         {R"({"open_golf_coach": {"us_customary_units": [1]}, "ball_speed_meters_per_second": 61.0})",
          {"us_customary_units is not an object"}},
         {R"({"ball_speed_meters_per_second": 61.0, "total_spin_rpm": 2400})", {}},
+        // Every other measured value: text, flags and non-finite numbers, handed values side by side.
+        {R"({"open_golf_coach": {"carry_distance_meters": "far", "club_speed_meters_per_second": -30,
+             "us_customary_units": {"offline_distance_yards": -Infinity}}})",
+         {"negative club_speed_meters_per_second", "carry_distance_meters is not a number",
+          "non-finite offline_distance_yards"}},
+        {R"({"vertical_launch_angle_degrees": true, "open_golf_coach":
+             {"club_path_degrees": {"right_handed": NaN, "left_handed": NaN}}})",
+         {"vertical_launch_angle_degrees is not a number", "non-finite club_path_degrees"}},
+        {R"({"horizontal_launch_angle_degrees": -3.5, "open_golf_coach":
+             {"club_path_degrees": {"right_handed": -2.0, "left_handed": 2.0}, "angle_of_attack_degrees": null}})",
+         {}},
     };
     for (const Case& c : cases) {
         IntakeFixture f;
