@@ -4,7 +4,7 @@
 #include "core/atomic_file.h"
 #include "core/text.h"
 #include "core/user_data.h"
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "analytics/plausibility.h"
 
 #include "core/text.h"
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 
 #include <algorithm>
 #include <cmath>

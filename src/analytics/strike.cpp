@@ -3,7 +3,7 @@
 #include "analytics/finite_number.h"
 #include "analytics/shot_gate.h"
 #include "core/text.h"
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 
 #include <algorithm>
 #include <cmath>

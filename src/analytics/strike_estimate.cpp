@@ -3,7 +3,7 @@
 #include "analytics/decimal_round.h"
 #include "analytics/finite_number.h"
 #include "analytics/strike.h"
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 
 #include <algorithm>
 #include <cmath>

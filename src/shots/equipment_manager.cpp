@@ -1,8 +1,8 @@
 #include "shots/equipment_manager.h"
 
 #include "core/text.h"
+#include "records/shot_record.h"
 #include "shots/notices.h"
-#include "shots/shot_record.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "shots/intake.h"
 
 #include "core/text.h"
+#include "records/shot_record.h"
 #include "shots/club_match.h"
 #include "shots/equipment_manager.h"
 #include "shots/notices.h"
-#include "shots/shot_record.h"
 
 #include <cmath>
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "core/atomic_file.h"
 #include "core/text.h"
+#include "records/shot_record.h"
 #include "shots/notices.h"
-#include "shots/shot_record.h"
 
 #include <algorithm>
 #include <cerrno>

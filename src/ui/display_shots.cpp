@@ -1,6 +1,6 @@
 #include "ui/display_shots.h"
 
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 
 namespace twk::ui {
 

@@ -1,7 +1,7 @@
 #include "analytics/pressure_result.h"
 #include "analytics/strike.h"
 #include "core/text.h"
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 #include "ui/overview_page.h"
 #include "ui/overview_parts.h"
 #include "ui/theme.h"

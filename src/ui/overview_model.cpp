@@ -1,6 +1,6 @@
 #include "ui/overview_model.h"
 
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 #include "ui/display_shots.h"
 #include "ui/number_text.h"
 

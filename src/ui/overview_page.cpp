@@ -1,7 +1,7 @@
 #include "ui/overview_page.h"
 
 #include "analytics/plausibility.h"
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 #include "ui/fonts.h"
 #include "ui/number_text.h"
 #include "ui/overview_parts.h"

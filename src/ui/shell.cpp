@@ -2,8 +2,8 @@
 
 #include "analytics/plausibility.h"
 #include "core/text.h"
+#include "records/shot_record.h"
 #include "shots/notices.h"
-#include "shots/shot_record.h"
 #include "ui/fonts.h"
 #include "ui/notices_view.h"
 #include "ui/number_text.h"

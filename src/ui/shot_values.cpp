@@ -1,6 +1,6 @@
 #include "ui/shot_values.h"
 
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 
 namespace twk::ui {
 

@@ -1,6 +1,6 @@
 #include "ui/source_status.h"
 
-#include "sources/gspro/settings.h"
+#include "sources/settings.h"
 
 namespace twk::ui {
 

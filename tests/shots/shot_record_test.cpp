@@ -1,4 +1,4 @@
-#include "shots/shot_record.h"
+#include "records/shot_record.h"
 
 #include <gtest/gtest.h>
 

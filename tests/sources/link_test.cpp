@@ -1,7 +1,7 @@
 #include "helpers/link_worker.h"
 #include "helpers/loopback.h"
+#include "net/ws_frame.h"
 #include "sources/nova/link.h"
-#include "sources/nova/ws_frame.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

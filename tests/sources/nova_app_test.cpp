@@ -2,7 +2,7 @@
 #include "helpers/child_process.h"
 #include "helpers/loopback.h"
 #include "helpers/loopback_mdns.h"
-#include "sources/gspro/settings.h"
+#include "sources/settings.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "helpers/child_process.h"
 #include "helpers/link_worker.h"
 #include "helpers/loopback.h"
+#include "records/shot_record.h"
 #include "shot_model.h"
-#include "shots/shot_record.h"
 #include "sources/nova/link.h"
 #include "support/test_support.h"
 

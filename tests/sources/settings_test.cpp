@@ -1,5 +1,5 @@
 #include "helpers/loopback.h"
-#include "sources/gspro/settings.h"
+#include "sources/settings.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

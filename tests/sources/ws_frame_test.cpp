@@ -1,6 +1,6 @@
 #include "helpers/loopback.h"
+#include "net/ws_frame.h"
 #include "sources/nova/link.h"
-#include "sources/nova/ws_frame.h"
 
 #include <gtest/gtest.h>
 #include <thread>

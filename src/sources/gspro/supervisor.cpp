@@ -1,13 +1,12 @@
 #include "sources/gspro/supervisor.h"
 
+#include "core/named_thread.h"
 #include "core/text.h"
 
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
-#include <pthread.h>
-#include <thread>
 #include <vector>
 
 namespace twk {
@@ -23,15 +22,14 @@ public:
         auto running = std::make_shared<PollerThread>(std::move(poller));
         // The thread keeps its own share, so a poller that is abandoned still has an object to
         // run on until it notices its stop flag.
-        std::thread([running] {
-            ::pthread_setname_np(::pthread_self(), "gspro-poller");
+        start_named_thread("gspro-poller", [running] {
             running->poller_->run();
             {
                 std::lock_guard guard(running->lock_);
                 running->finished_ = true;
             }
             running->ended_.notify_all();
-        }).detach();
+        });
         return running;
     }
 
@@ -165,10 +163,7 @@ void gspro_worker(Channels& channels, ShotSourceSettings& settings, const GsproW
 }
 
 void start_gspro_worker(Channels& channels, ShotSourceSettings& settings) {
-    std::thread([&channels, &settings] {
-        ::pthread_setname_np(::pthread_self(), "gspro-worker");
-        gspro_worker(channels, settings);
-    }).detach();
+    start_named_thread("gspro-worker", [&channels, &settings] { gspro_worker(channels, settings); });
 }
 
 } // namespace twk

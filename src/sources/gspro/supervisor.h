@@ -2,7 +2,7 @@
 
 #include "core/channels.h"
 #include "sources/gspro/poller.h"
-#include "sources/gspro/settings.h"
+#include "sources/settings.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/user_data.h"
-#include "sources/gspro/settings.h"
 #include "sources/nova/mdns_browser.h"
+#include "sources/settings.h"
 
 #include <chrono>
 #include <functional>

@@ -1,13 +1,13 @@
 #include "sources/nova/link.h"
 
+#include "core/named_thread.h"
 #include "core/text.h"
+#include "net/ws_frame.h"
 #include "sources/nova/discovery.h"
-#include "sources/nova/ws_frame.h"
 
 #include <algorithm>
 #include <openssl/evp.h>
 #include <optional>
-#include <pthread.h>
 #include <thread>
 
 namespace twk {
@@ -235,10 +235,7 @@ void websocket_worker(Channels& channels, ShotSourceSettings& settings, const No
 }
 
 void start_nova_link(Channels& channels, ShotSourceSettings& settings) {
-    std::thread([&channels, &settings] {
-        ::pthread_setname_np(::pthread_self(), "nova-link");
-        websocket_worker(channels, settings);
-    }).detach();
+    start_named_thread("nova-link", [&channels, &settings] { websocket_worker(channels, settings); });
 }
 
 } // namespace twk

@@ -2,8 +2,8 @@
 
 #include "core/channels.h"
 #include "core/user_data.h"
-#include "sources/gspro/settings.h"
-#include "sources/nova/tcp_connection.h"
+#include "net/tcp_connection.h"
+#include "sources/settings.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,8 +2,8 @@
 
 #include "core/channels.h"
 #include "helpers/loopback.h"
-#include "sources/gspro/settings.h"
 #include "sources/nova/link.h"
+#include "sources/settings.h"
 #include "support/test_support.h"
 
 #include <atomic>

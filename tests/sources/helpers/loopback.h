@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/user_data.h"
-#include "sources/nova/tcp_connection.h"
+#include "net/tcp_connection.h"
 
 #include <chrono>
 #include <functional>

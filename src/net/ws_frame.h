@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sources/nova/tcp_connection.h"
+#include "net/tcp_connection.h"
 
 #include <cstdint>
 #include <span>

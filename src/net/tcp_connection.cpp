@@ -1,4 +1,4 @@
-#include "sources/nova/tcp_connection.h"
+#include "net/tcp_connection.h"
 
 #include <cerrno>
 #include <cstring>

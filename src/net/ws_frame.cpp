@@ -1,4 +1,4 @@
-#include "sources/nova/ws_frame.h"
+#include "net/ws_frame.h"
 
 #include <cstring>
 #include <openssl/rand.h>

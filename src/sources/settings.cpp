@@ -1,4 +1,4 @@
-#include "sources/gspro/settings.h"
+#include "sources/settings.h"
 
 #include "core/atomic_file.h"
 #include "core/text.h"
