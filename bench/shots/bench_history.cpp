@@ -64,26 +64,26 @@ int main(int argc, char** argv) {
         double memory_ratio = 0;
         for (int run = 0; run < 3; ++run) {
             twk::EquipmentState equipment;
-            twk::UiState ui;
             twk::testing::ManualHost host;
             const size_t before = heap_in_use();
-            auto store = std::make_unique<twk::SessionStore>(path, equipment, ui, host);
+            auto parts = std::make_unique<twk::testing::SessionParts>(path, equipment, host);
             const auto start = Clock::now();
-            store->load_session_history();
+            parts->history.load_session_history();
             loads.push_back(ms_since(start));
             memory_ratio = static_cast<double>(heap_in_use() - before) / static_cast<double>(text.size());
         }
 
         twk::EquipmentState equipment;
-        twk::UiState ui;
         twk::testing::ManualHost host;
         const size_t heap_before = heap_in_use();
-        twk::SessionStore store(path, equipment, ui, host);
-        store.load_session_history();
+        twk::testing::SessionParts parts(path, equipment, host);
+        twk::SessionStore& store = parts.store;
+        twk::SessionHistory& history = parts.history;
+        history.load_session_history();
         store.switch_session(store.sessions().size() - 1);
         auto start = Clock::now();
         store.append_shot(twk::bench::generate_shot(shots, "7 Iron"));
-        store.save_session_to_file();
+        history.save_session_to_file();
         const double first_save = ms_since(start);
         const double memory_after_save =
             static_cast<double>(heap_in_use() - heap_before) / static_cast<double>(text.size());
@@ -97,10 +97,10 @@ int main(int argc, char** argv) {
             {
                 // What a save costs besides the write itself: re-serialising the changed session.
                 std::string tail;
-                const auto pieces = store.history_pieces(tail);
+                const auto pieces = history.history_pieces(tail);
                 builds.push_back(ms_since(start));
             }
-            store.save_session_to_file();
+            history.save_session_to_file();
             saves.push_back(ms_since(start));
             raws.push_back(raw_write_ms(folder, fs::file_size(path)));
         }

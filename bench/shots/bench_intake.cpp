@@ -29,12 +29,12 @@ int main(int argc, char** argv) {
 
         twk::Channels channels;
         twk::EquipmentState equipment;
-        twk::UiState ui;
         twk::testing::ManualHost host;
-        twk::SessionStore store(path, equipment, ui, host);
-        twk::AimCalibration aim(ui, host, folder / "aim.json");
-        twk::ShotIntake intake(channels, store, equipment, aim, ui, host);
-        store.load_session_history();
+        twk::testing::SessionParts parts(path, equipment, host);
+        twk::SessionStore& store = parts.store;
+        twk::AimCalibration aim(host, folder / "aim.json");
+        twk::ShotIntake intake(channels, store, parts.history, equipment, aim, host);
+        parts.history.load_session_history();
         store.switch_session(store.sessions().size() - 1);
         channels.shot_queue.put(twk::bench::generate_shot(shots, "7 Iron"));
         intake.poll_queue(); // the first save writes every session's text once
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
             intake.poll_queue();
             steps.push_back(ms_since(start));
             start = Clock::now();
-            store.save_session_to_file();
+            parts.history.save_session_to_file();
             saves.push_back(ms_since(start));
         }
 

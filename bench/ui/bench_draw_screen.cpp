@@ -87,7 +87,7 @@ Scene& scene(int shots) {
 void BM_DrawScreen(benchmark::State& state) {
     const int mode = static_cast<int>(state.range(0));
     Scene& s = scene(static_cast<int>(state.range(1)));
-    s.app->ui_state().view_mode = mode;
+    s.app->ui_state().view_mode = static_cast<twk::ui::View>(mode);
     s.draw(); // caches for this size and mode
     twk::ui::Shell& shell = s.app->shell();
     const unsigned long long builds = shell.surfaces().builds();

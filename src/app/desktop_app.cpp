@@ -43,30 +43,31 @@ ui::WindowActions window_actions(QWidget& root) {
 } // namespace
 
 ui::KeyPress TarnwickDesktopApp::key_press_of(const QKeyEvent& event) {
-    ui::KeyPress key;
-    key.character = event.text().toStdString();
+    using ui::Key;
+    ui::KeyPress key{Key::character, event.text().toStdString()};
     const int code = event.key();
     switch (code) {
     case Qt::Key_Escape:
-        key.key = "Escape";
+        key.key = Key::escape;
         break;
     case Qt::Key_Return:
-        key.key = "Return";
+        key.key = Key::enter;
         break;
     case Qt::Key_Enter:
-        key.key = "KP_Enter";
+        key.key = Key::keypad_enter;
         break;
     case Qt::Key_Tab:
-        key.key = "Tab";
+        key.key = Key::tab;
         break;
     case Qt::Key_Backspace:
-        key.key = "BackSpace";
+        key.key = Key::backspace;
         break;
     default:
-        if (code >= Qt::Key_F1 && code <= Qt::Key_F35)
-            key.key = "F" + std::to_string(code - Qt::Key_F1 + 1);
-        else if (key.character.empty() || static_cast<unsigned char>(key.character[0]) < 0x20)
-            key.key = "Other";
+        if (code >= Qt::Key_F1 && code <= Qt::Key_F12)
+            key.key = static_cast<Key>(static_cast<int>(Key::f1) + (code - Qt::Key_F1));
+        else if ((code > Qt::Key_F12 && code <= Qt::Key_F35) || key.character.empty() ||
+                 static_cast<unsigned char>(key.character[0]) < 0x20)
+            key.key = Key::other;
         break;
     }
     return key;
@@ -74,10 +75,10 @@ ui::KeyPress TarnwickDesktopApp::key_press_of(const QKeyEvent& event) {
 
 TarnwickDesktopApp::TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths)
     : TarnwickApp(root, channels, std::move(paths)),
-      shell_(ui::ShellModel{ui_, store_, equipment_, aim_, channels_, host_}, window_actions(root_),
-             paths_.assets_dir) {
+      shell_(ui::ShellModel{ui_, store_, history_, equipment_, equipment_manager_, aim_, channels_, host_},
+             window_actions(root_), paths_.assets_dir) {
     ui_.sidebar_width = 300;
-    ui_.view_mode = 9;
+    ui_.view_mode = ui::View::overview;
     root_.setCursor(Qt::ArrowCursor);
     root_.setWindowTitle(QString("Tarnwick Dozizazerid Azuvud %1").arg(APP_VERSION));
 

@@ -19,11 +19,14 @@ AppPaths AppPaths::for_this_run() {
 }
 
 TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
-    : root_(root), channels_(channels), paths_(std::move(paths)), host_(root, canvas_handle_),
-      store_(paths_.history(), equipment_, ui_, host_),
-      equipment_manager_(equipment_, store_, ui_, host_, paths_.data_files_dir / "club_specs_db.json"),
-      aim_(ui_, host_, paths_.aim_file), intake_(channels_, store_, equipment_, aim_, ui_, host_) {
-    store_.adopt_orphan_club = [this](const std::string& name) { equipment_manager_.add_club_to_bag(name); };
+    : root_(root), channels_(channels), paths_(std::move(paths)), host_(root, canvas_handle_, ui_),
+      history_(paths_.history(), sessions_, equipment_, host_),
+      store_(sessions_, history_, equipment_, host_),
+      equipment_manager_(equipment_, history_, host_, paths_.data_files_dir / "club_specs_db.json"),
+      aim_(host_, paths_.aim_file), intake_(channels_, store_, history_, equipment_, aim_, host_) {
+    history_.adopt_orphan_club = [this](const std::string& name) {
+        equipment_manager_.add_club_to_bag(name);
+    };
     root_.setWindowTitle(QString("Tarnwick Dozizazerid Azuvud %1 - Launch Monitor Suite").arg(APP_VERSION));
     ui_.sidebar_width = 270;
     QPalette palette = root_.palette();
@@ -59,11 +62,12 @@ void TarnwickApp::migrate_and_load() {
     try {
         prepare_data_dir(paths_.data_dir, paths_.legacy_dirs);
     } catch (const std::exception& error) {
-        store_.block_saving();
-        store_._report_persistence_error(std::string("Could not migrate saved history: ") + error.what() +
-                                         ". Original files are unchanged. Restart after fixing the problem.");
+        history_.block_saving();
+        history_.report_persistence_error(
+            std::string("Could not migrate saved history: ") + error.what() +
+            ". Original files are unchanged. Restart after fixing the problem.");
     }
-    store_.load_session_history();
+    history_.load_session_history();
     const Json& shots = store_.session_shots();
     if (!shots.empty()) store_.select_shot(static_cast<int>(shots.size()) - 1);
 }

@@ -2,13 +2,15 @@
 
 #include "app/qt_host.h"
 #include "core/channels.h"
-#include "core/ui_state.h"
 #include "core/user_data.h"
 #include "shots/aim_calibration.h"
 #include "shots/equipment.h"
 #include "shots/equipment_manager.h"
 #include "shots/intake.h"
+#include "shots/session_history.h"
+#include "shots/session_list.h"
 #include "shots/session_store.h"
+#include "ui/ui_state.h"
 
 #include <QImage>
 #include <QWidget>
@@ -51,12 +53,13 @@ public:
     void poll_queue() { intake_.poll_queue(); }
 
     SessionStore& store() { return store_; }
+    SessionHistory& history() { return history_; }
     EquipmentManager& equipment_manager() { return equipment_manager_; }
     AimCalibration& aim() { return aim_; }
     ShotIntake& intake() { return intake_; }
     QtHost& host() { return host_; }
     EquipmentState& equipment() { return equipment_; }
-    UiState& ui_state() { return ui_; }
+    ui::UiState& ui_state() { return ui_; }
     const AppPaths& paths() const { return paths_; }
     QWidget& root() { return root_; }
     ui::CanvasWidget& canvas_widget() { return *canvas_; }
@@ -65,10 +68,12 @@ protected:
     QWidget& root_;
     Channels& channels_;
     AppPaths paths_;
-    UiState ui_;
+    ui::UiState ui_;
     EquipmentState equipment_;
+    SessionList sessions_;
     QWidget* canvas_handle_ = nullptr;
     QtHost host_;
+    SessionHistory history_;
     SessionStore store_;
     EquipmentManager equipment_manager_;
     AimCalibration aim_;

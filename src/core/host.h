@@ -22,7 +22,7 @@ public:
 };
 
 // What components need from the interface they run in: a redraw, timers on the interface
-// thread, and the user's answers.
+// thread, notices, and the user's answers. Every call belongs to the interface thread.
 class Host {
 public:
     virtual ~Host() = default;
@@ -30,6 +30,12 @@ public:
     // Runs fn on the interface thread after delay_ms (0: on the next turn of the event loop).
     virtual void call_later(int delay_ms, std::function<void()> fn) = 0;
     virtual Prompts& prompts() = 0;
+    // Shows a short notice in place of any other; it goes after clear_after_ms (0: it stays
+    // until another replaces it). The caller redraws.
+    virtual void notify(const std::string& text, int clear_after_ms) = 0;
+    // Saving the golfer's data failed with this message: shown until a later save succeeds,
+    // which says so with no message.
+    virtual void storage_error(const std::optional<std::string>& message) = 0;
 };
 
 } // namespace twk

@@ -83,6 +83,17 @@ std::string scalar_text(const Json& value) {
     return dump_json(value, -1);
 }
 
+std::string member_text(const Json& object, std::string_view key, const std::string& fallback) {
+    const Json* value = find_member(object, key);
+    return value != nullptr && !value->is_null() ? scalar_text(*value) : fallback;
+}
+
+std::string plain_member_text(const Json& object, std::string_view key) {
+    const Json* value = present(&object, key);
+    if (value == nullptr || value->is_object() || value->is_array()) return "";
+    return scalar_text(*value);
+}
+
 std::optional<std::string> raw_trace_id(const Json& shot) {
     for (const char* key : {"shotId", "timestamp_ns"}) {
         const Json* value = find_member(shot, key);

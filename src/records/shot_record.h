@@ -57,6 +57,10 @@ bool same_shot(const Json& a, const Json& b);
 
 // Text of a scalar JSON value the way the older program printed it ("12", "1.5", "abc").
 std::string scalar_text(const Json& value);
+// A member's text, or fallback when the member is absent or null.
+std::string member_text(const Json& object, std::string_view key, const std::string& fallback = "");
+// A member that is a plain value, written out; empty for objects, lists, null and absence.
+std::string plain_member_text(const Json& object, std::string_view key);
 
 // The flat metric view of one shot used by per-club statistics: carry, total, ball_speed,
 // club_speed, smash, launch_angle, total_spin, offline (yards, mph, degrees, rpm). The caller

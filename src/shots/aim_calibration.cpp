@@ -2,7 +2,6 @@
 
 #include "analytics/aim.h"
 #include "core/text.h"
-#include "shots/notices.h"
 
 #include <cmath>
 
@@ -22,11 +21,11 @@ std::optional<double> typed_number(const std::string& text) {
 
 } // namespace
 
-AimCalibration::AimCalibration(UiState& ui, Host& host, std::filesystem::path aim_file)
-    : ui_(ui), host_(host), aim_file_(std::move(aim_file)), offset_(load_aim_offset(aim_file_)) {}
+AimCalibration::AimCalibration(Host& host, std::filesystem::path aim_file)
+    : host_(host), aim_file_(std::move(aim_file)), offset_(load_aim_offset(aim_file_)) {}
 
 void AimCalibration::notify(const std::string& text, int ms) {
-    show_notice(ui_, host_, text, ms);
+    host_.notify(text, ms);
     host_.redraw();
 }
 
@@ -89,61 +88,14 @@ Json AimCalibration::aim_corrected(const Json& shot) const {
     return aim_corrected_view(shot, offset_);
 }
 
-void AimCalibration::open_measure_dialog() {
-    dialog_ = MeasureDialog{};
-    ui_.show_aim_modal = true;
-    host_.redraw();
-}
-
-void AimCalibration::close_measure_dialog() {
-    ui_.show_aim_modal = false;
-    host_.redraw();
-}
-
-void AimCalibration::activate_measure_field(const std::string& field) {
-    if (field != "distance" && field != "lateral") return;
-    dialog_.active_field = field;
-    host_.redraw();
-}
-
-void AimCalibration::measure_dialog_key(const std::string& key, const std::string& character) {
-    if (key == "Escape") {
-        close_measure_dialog();
-        return;
-    }
-    if (key == "Return" || key == "KP_Enter") {
-        apply_aim_measurements();
-        return;
-    }
-    if (key == "Tab") {
-        dialog_.active_field = dialog_.active_field == "distance" ? "lateral" : "distance";
-        host_.redraw();
-        return;
-    }
-    std::string& field = dialog_.active_field == "distance" ? dialog_.distance : dialog_.lateral;
-    if (key == "BackSpace") {
-        if (!field.empty()) field.pop_back();
-    } else if (character.size() == 1 && character[0] >= '0' && character[0] <= '9') {
-        field += character;
-    } else if (character == "." && field.find('.') == std::string::npos) {
-        field += character;
-    } else if (character == "-" && dialog_.active_field == "lateral" && field.empty()) {
-        field += character;
-    } else {
-        return;
-    }
-    host_.redraw();
-}
-
-std::optional<double> AimCalibration::measure_preview() const {
-    const auto distance = typed_number(dialog_.distance);
+std::optional<double> aim_measure_preview(const std::string& distance_ft, const std::string& lateral_in) {
+    const auto distance = typed_number(distance_ft);
     if (!distance || *distance <= 0.0) return std::nullopt;
-    const auto lateral = dialog_.lateral.empty() ? std::optional<double>(0.0) : typed_number(dialog_.lateral);
+    const auto lateral = lateral_in.empty() ? std::optional<double>(0.0) : typed_number(lateral_in);
     return offset_from_geometry(distance, lateral);
 }
 
-std::string AimCalibration::measure_preview_text() const {
-    const auto shown = measure_preview();
+std::string aim_measure_preview_text(const std::optional<double>& shown) {
     if (!shown) return "Enter both measurements";
     std::string text = "Aim offset  " + format_number("%+.2f", *shown) + "\u00b0";
     if (*shown != 0.0) {
@@ -153,21 +105,21 @@ std::string AimCalibration::measure_preview_text() const {
     return text;
 }
 
-void AimCalibration::apply_aim_measurements() {
-    const auto distance = typed_number(dialog_.distance);
-    const auto lateral = dialog_.lateral.empty() ? std::optional<double>(0.0) : typed_number(dialog_.lateral);
+bool AimCalibration::apply_aim_measurements(const std::string& distance_ft, const std::string& lateral_in) {
+    const auto distance = typed_number(distance_ft);
+    const auto lateral = lateral_in.empty() ? std::optional<double>(0.0) : typed_number(lateral_in);
     if (!distance || !lateral) {
         notify("Enter a distance in feet", 2500);
-        return;
+        return false;
     }
     const auto offset = offset_from_geometry(distance, lateral);
     if (!offset) {
         notify("Distance must be greater than zero", 2500);
-        return;
+        return false;
     }
     set_aim_offset(*offset);
-    ui_.show_aim_modal = false;
     notify("\u2713 Aim set to " + format_number("%+.2f", offset_) + "\u00b0", 2500);
+    return true;
 }
 
 } // namespace twk

@@ -2,7 +2,6 @@
 
 #include "core/host.h"
 #include "core/json.h"
-#include "core/ui_state.h"
 
 #include <filesystem>
 #include <functional>
@@ -16,7 +15,7 @@ namespace twk {
 // two tape measurements in the measure dialog, or nudging. Lives on the interface thread.
 class AimCalibration {
 public:
-    AimCalibration(UiState& ui, Host& host, std::filesystem::path aim_file);
+    AimCalibration(Host& host, std::filesystem::path aim_file);
 
     double aim_offset_deg() const { return offset_; }
     bool calibrating() const { return calibrating_; }
@@ -37,33 +36,26 @@ public:
     // The corrected view of a shot for every directional reader; stored records never change.
     Json aim_corrected(const Json& shot) const;
 
-    // The measure dialog: two typed fields, distance (feet) and lateral offset (inches).
-    struct MeasureDialog {
-        std::string distance;
-        std::string lateral;
-        std::string active_field = "distance";
-    };
-    const MeasureDialog& measure_dialog() const { return dialog_; }
-    void open_measure_dialog();
-    void close_measure_dialog();
-    // A key while the dialog is open, by its key name ("Escape", "Return", "Tab", "BackSpace")
-    // or the character typed.
-    void measure_dialog_key(const std::string& key, const std::string& character);
-    void activate_measure_field(const std::string& field);
-    std::optional<double> measure_preview() const;
-    std::string measure_preview_text() const;
-    void apply_aim_measurements();
+    // Sets the offset from two typed tape measurements: the distance from the device to the
+    // screen in feet and the aim point's offset from the target line in inches (empty counts
+    // as 0). True when the offset was set; otherwise the golfer is told what is wrong.
+    bool apply_aim_measurements(const std::string& distance_ft, const std::string& lateral_in);
 
 private:
-    UiState& ui_;
     Host& host_;
     std::filesystem::path aim_file_;
     double offset_ = 0.0;
     bool calibrating_ = false;
     std::vector<Json> calib_shots_;
-    MeasureDialog dialog_;
 
     void notify(const std::string& text, int ms);
 };
+
+// The offset two typed measurements give, or nothing while they give none (the distance must
+// read as a number above 0; an empty lateral text counts as 0).
+std::optional<double> aim_measure_preview(const std::string& distance_ft, const std::string& lateral_in);
+// How the measure dialog states that offset: "Aim offset  +1.43°   (1.43° right of target)",
+// or "Enter both measurements" without one.
+std::string aim_measure_preview_text(const std::optional<double>& offset);
 
 } // namespace twk

@@ -2,7 +2,6 @@
 
 #include "core/text.h"
 #include "records/shot_record.h"
-#include "shots/notices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,17 +18,6 @@ namespace {
 
 std::string ball_key(const std::string& name) {
     return to_lower_ascii(collapse_whitespace(name));
-}
-
-std::string record_text(const Json& record, const char* key) {
-    const Json* value = find_member(record, key);
-    return value != nullptr && !value->is_null() ? scalar_text(*value) : std::string();
-}
-
-std::string one_decimal_or_empty(const Json* value) {
-    const double number = value != nullptr ? parse_spec_number(*value) : 0.0;
-    if (number == 0.0) return "";
-    return format_number("%.1f", number);
 }
 
 } // namespace
@@ -65,9 +53,9 @@ std::string normalize_club_name(const std::string& name) {
     return trim(name);
 }
 
-EquipmentManager::EquipmentManager(EquipmentState& state, SessionStore& store, UiState& ui, Host& host,
+EquipmentManager::EquipmentManager(EquipmentState& state, SessionHistory& history, Host& host,
                                    fs::path specs_table)
-    : state_(state), store_(store), ui_(ui), host_(host), specs_table_(std::move(specs_table)) {}
+    : state_(state), history_(history), host_(host), specs_table_(std::move(specs_table)) {}
 
 void EquipmentManager::init_default_bag() {
     state_.bag = default_bag();
@@ -94,7 +82,7 @@ void EquipmentManager::update_club_specs(const std::string& name, const ClubSpec
         }
         if (state_.current_club == name) state_.current_club = new_name;
     }
-    store_.save_session_to_file();
+    history_.save_session_to_file();
     host_.redraw();
 }
 
@@ -123,28 +111,28 @@ void EquipmentManager::add_club_to_bag(const std::string& raw_name, const ClubSp
     state_.bag.push_back(std::move(record));
     if (!state_.has_club(name)) state_.clubs.push_back(name);
     state_.current_club = name;
-    store_.save_session_to_file();
-    show_notice(ui_, host_, "\u2713 Added " + name + " to Bag", 2500);
+    history_.save_session_to_file();
+    host_.notify("\u2713 Added " + name + " to Bag", 2500);
     host_.redraw();
 }
 
 void EquipmentManager::remove_club_from_bag(const std::string& name) {
     Json kept = Json::array();
     for (Json& record : state_.bag) {
-        if (record_text(record, "name") != name) kept.push_back(std::move(record));
+        if (member_text(record, "name") != name) kept.push_back(std::move(record));
     }
     state_.bag = std::move(kept);
     if (!is_default_club(name)) std::erase(state_.clubs, name);
     if (state_.current_club == name) {
         if (!state_.bag.empty()) {
-            const std::string first = record_text(state_.bag[0], "name");
+            const std::string first = member_text(state_.bag[0], "name");
             state_.current_club = first.empty() ? "Driver" : first;
         } else if (!state_.clubs.empty()) {
             state_.current_club = state_.clubs.front();
         }
     }
-    store_.save_session_to_file();
-    show_notice(ui_, host_, "\u2713 Removed " + name, 2500);
+    history_.save_session_to_file();
+    host_.notify("\u2713 Removed " + name, 2500);
     host_.redraw();
 }
 
@@ -152,7 +140,7 @@ void EquipmentManager::reorder_bag_club(const std::string& name, const std::stri
     auto& bag = state_.bag;
     size_t index = bag.size();
     for (size_t i = 0; i < bag.size(); ++i) {
-        if (record_text(bag[i], "name") == name) {
+        if (member_text(bag[i], "name") == name) {
             index = i;
             break;
         }
@@ -160,7 +148,7 @@ void EquipmentManager::reorder_bag_club(const std::string& name, const std::stri
     if (index == bag.size()) return;
     if (direction == "up" && index > 0) std::swap(bag[index], bag[index - 1]);
     if (direction == "down" && index + 1 < bag.size()) std::swap(bag[index], bag[index + 1]);
-    store_.save_session_to_file();
+    history_.save_session_to_file();
     host_.redraw();
 }
 
@@ -170,100 +158,17 @@ void EquipmentManager::set_bag_scope(const std::string& scope) {
     host_.redraw();
 }
 
-void EquipmentManager::add_custom_club(const std::optional<std::string>& raw_name) {
-    if (!raw_name) {
-        ui_.show_custom_club_modal = true;
-        host_.redraw();
-        return;
-    }
-    const std::string name = trim(*raw_name);
-    if (name.empty()) return;
+bool EquipmentManager::add_custom_club(const std::string& raw_name) {
+    const std::string name = trim(raw_name);
+    if (name.empty()) return false;
     if (!state_.has_club(name)) state_.clubs.push_back(name);
     const bool new_to_bag = state_.get_bag_club(name) == nullptr;
     if (new_to_bag) add_club_to_bag(name);
     state_.current_club = name;
-    ui_.show_club_menu = false;
-    ui_.show_custom_club_modal = false;
-    store_.save_session_to_file();
-    show_notice(ui_, host_, "\u2713 Added & Selected '" + name + "'", 2500);
+    history_.save_session_to_file();
+    host_.notify("\u2713 Added & Selected '" + name + "'", 2500);
     host_.redraw();
-    if (new_to_bag) open_club_spec_editor(name);
-}
-
-void EquipmentManager::close_menus_and_modals() {
-    ui_.show_session_dropdown = false;
-    ui_.show_filter_dropdown = false;
-    ui_.show_club_menu = false;
-    ui_.show_tools_menu = false;
-    ui_.show_spec_editor_modal = false;
-    ui_.show_autofill_modal = false;
-    ui_.show_custom_club_modal = false;
-    ui_.show_aim_modal = false;
-    ui_.show_board_assign_modal = false;
-    ui_.show_pairing_modal = false;
-}
-
-void EquipmentManager::open_club_spec_editor(const std::optional<std::string>& name) {
-    close_menus_and_modals();
-    editor_ = SpecEditorDrafts{};
-    ++editor_opened_;
-    const Json* record = name ? state_.get_bag_club(*name) : nullptr;
-    if (record != nullptr) {
-        editor_.original_name = *name;
-        editor_.name = *name;
-        editor_.category = record_text(*record, "category");
-        editor_.brand = record_text(*record, "brand");
-        editor_.model = record_text(*record, "model");
-        editor_.loft = one_decimal_or_empty(find_member(*record, "loft_deg"));
-        editor_.lie = one_decimal_or_empty(find_member(*record, "lie_deg"));
-        editor_.shaft = record_text(*record, "shaft");
-        editor_.notes = record_text(*record, "notes");
-        editor_.focus = "brand";
-    }
-    ui_.show_spec_editor_modal = true;
-    host_.redraw();
-}
-
-void EquipmentManager::edit_spec_notes() {
-    try {
-        host_.prompts().edit_text("Club Notes", editor_.notes,
-                                  [this, opened = editor_opened_](const std::string& text) {
-                                      // The window is separate from the editor: it may be saved after the
-                                      // editor was closed or opened on another club, and then the text
-                                      // belongs nowhere.
-                                      if (opened != editor_opened_ || !ui_.show_spec_editor_modal) return;
-                                      editor_.notes = text;
-                                      host_.redraw();
-                                  });
-    } catch (const std::exception& error) {
-        console(std::string("[!] Club notes editor failed: ") + error.what());
-    }
-}
-
-void EquipmentManager::save_spec_editor_values() {
-    const std::string name = trim(editor_.name);
-    if (name.empty()) {
-        ui_.show_spec_editor_modal = false;
-        host_.redraw();
-        return;
-    }
-    ClubSpecUpdate values;
-    values.brand = trim(editor_.brand);
-    values.model = trim(editor_.model);
-    values.shaft = trim(editor_.shaft);
-    values.category = editor_.category;
-    values.loft = Json(parse_spec_number(Json(editor_.loft)));
-    values.lie = Json(parse_spec_number(Json(editor_.lie)));
-    values.notes = editor_.notes;
-    if (editor_.original_name && state_.get_bag_club(*editor_.original_name) != nullptr) {
-        values.new_name = name;
-        update_club_specs(*editor_.original_name, values);
-    } else {
-        add_club_to_bag(name, values);
-    }
-    ui_.show_spec_editor_modal = false;
-    show_notice(ui_, host_, "\u2713 Saved " + name + " Specs", 2500);
-    host_.redraw();
+    return new_to_bag;
 }
 
 std::map<std::string, Json> EquipmentManager::fetch_club_specs(const std::string& brand,
@@ -289,8 +194,8 @@ std::map<std::string, Json> EquipmentManager::fetch_club_specs(const std::string
     const Json* sets = find_member(table, "sets");
     if (sets == nullptr || !sets->is_array()) return found;
     for (const Json& set : *sets) {
-        if (to_lower_ascii(collapse_whitespace(record_text(set, "brand"))) != wanted_brand ||
-            to_lower_ascii(collapse_whitespace(record_text(set, "model"))) != wanted_model)
+        if (to_lower_ascii(collapse_whitespace(member_text(set, "brand"))) != wanted_brand ||
+            to_lower_ascii(collapse_whitespace(member_text(set, "model"))) != wanted_model)
             continue;
         const Json* set_clubs = find_member(set, "clubs");
         for (const auto& club : wanted) {
@@ -330,31 +235,6 @@ std::set<std::string> EquipmentManager::apply_fetched_club_specs(const std::stri
     return applied;
 }
 
-void EquipmentManager::apply_autofill_specs() {
-    const std::string brand = trim(autofill_.brand);
-    const std::string model = trim(autofill_.model);
-    std::vector<std::string> clubs;
-    for (const auto& club : AUTOFILL_CLUBS) {
-        if (autofill_.selected.count(club) != 0) clubs.push_back(club);
-    }
-    if (brand.empty() || model.empty() || clubs.empty()) {
-        show_notice(ui_, host_, "Select brand, model, and at least one club", 2500);
-        host_.redraw();
-        return;
-    }
-    const auto applied = apply_fetched_club_specs(brand, model, clubs);
-    ui_.show_autofill_modal = false;
-    if (!applied.empty()) {
-        show_notice(ui_, host_,
-                    "\u2713 Updated " + std::to_string(applied.size()) + " club(s) (" + brand + " " + model +
-                        ")",
-                    3000);
-    } else {
-        show_notice(ui_, host_, "No specs found for " + brand + " " + model, 3000);
-    }
-    host_.redraw();
-}
-
 const std::string* EquipmentManager::find_ball(const std::string& name) const {
     const std::string key = ball_key(name);
     if (key.empty()) return nullptr;
@@ -371,7 +251,7 @@ std::optional<std::string> EquipmentManager::add_ball(const std::string& raw_nam
     const std::string stored = existing != nullptr ? *existing : name;
     if (existing == nullptr) state_.balls.push_back(name);
     state_.current_ball = stored;
-    store_.save_session_to_file();
+    history_.save_session_to_file();
     return stored;
 }
 
@@ -381,7 +261,7 @@ bool EquipmentManager::remove_ball(const std::string& name) {
     const std::string stored = *found;
     std::erase(state_.balls, stored);
     if (state_.current_ball == stored) state_.current_ball.reset();
-    store_.save_session_to_file();
+    history_.save_session_to_file();
     return true;
 }
 
@@ -392,7 +272,7 @@ void EquipmentManager::set_current_ball(const std::optional<std::string>& name) 
         const std::string* found = find_ball(*name);
         state_.current_ball = found != nullptr ? std::optional<std::string>(*found) : std::nullopt;
     }
-    store_.save_session_to_file();
+    history_.save_session_to_file();
 }
 
 std::string EquipmentManager::get_club_color(const std::string& name) const {

@@ -2,9 +2,8 @@
 
 #include "core/host.h"
 #include "core/json.h"
-#include "core/ui_state.h"
 #include "shots/equipment.h"
-#include "shots/session_store.h"
+#include "shots/session_history.h"
 
 #include <filesystem>
 #include <map>
@@ -17,27 +16,6 @@ namespace twk {
 
 // Clubs the autofill dialog offers, in the order they are applied.
 extern const std::vector<std::string> AUTOFILL_CLUBS;
-
-// What the club-spec editor holds while the golfer types.
-struct SpecEditorDrafts {
-    std::optional<std::string> original_name; // set when the editor was opened on a bag club
-    std::string name;
-    std::string category = "Irons";
-    std::string brand;
-    std::string model;
-    std::string loft;
-    std::string lie;
-    std::string shaft;
-    std::string notes;
-    std::string focus = "name";
-};
-
-// What the bag auto-fill dialog holds.
-struct AutofillDrafts {
-    std::string brand;
-    std::string model;
-    std::set<std::string> selected;
-};
 
 // A change to a bag club; only the fields that are set change. Loft and lie may be numbers or
 // texts; a text that is not a number is stored as 0.0.
@@ -56,7 +34,7 @@ struct ClubSpecUpdate {
 // history file at once.
 class EquipmentManager {
 public:
-    EquipmentManager(EquipmentState& state, SessionStore& store, UiState& ui, Host& host,
+    EquipmentManager(EquipmentState& state, SessionHistory& history, Host& host,
                      std::filesystem::path specs_table);
 
     void init_default_bag();
@@ -65,16 +43,10 @@ public:
     void remove_club_from_bag(const std::string& name);
     void reorder_bag_club(const std::string& name, const std::string& direction);
     void set_bag_scope(const std::string& scope);
-    void add_custom_club(const std::optional<std::string>& name = std::nullopt);
-
-    void open_club_spec_editor(const std::optional<std::string>& name = std::nullopt);
-    void save_spec_editor_values();
-    // Opens the small notes window of the editor; its Save changes only the notes draft.
-    void edit_spec_notes();
-    SpecEditorDrafts& spec_editor() { return editor_; }
-
-    void apply_autofill_specs();
-    AutofillDrafts& autofill() { return autofill_; }
+    // Adds the trimmed name to the club list and, without a record, to the bag, and makes it
+    // the current club. True when the club was new to the bag (the golfer is then asked for its
+    // specifications); false also for a blank name, which changes nothing.
+    bool add_custom_club(const std::string& name);
 
     std::map<std::string, Json> fetch_club_specs(const std::string& brand, const std::string& model,
                                                  const std::vector<std::string>& clubs) const;
@@ -90,15 +62,9 @@ public:
 
 private:
     EquipmentState& state_;
-    SessionStore& store_;
-    UiState& ui_;
+    SessionHistory& history_;
     Host& host_;
     std::filesystem::path specs_table_;
-    SpecEditorDrafts editor_;
-    unsigned editor_opened_ = 0; // counts openings, so a late notes window cannot reach another club
-    AutofillDrafts autofill_;
-
-    void close_menus_and_modals();
 };
 
 // Club names as the club-specification table writes them: "7i" and "7 iron" become "7 Iron", wedge words

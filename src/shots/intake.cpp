@@ -4,7 +4,6 @@
 #include "records/shot_record.h"
 #include "shots/club_match.h"
 #include "shots/equipment_manager.h"
-#include "shots/notices.h"
 
 #include <cmath>
 #include <functional>
@@ -153,9 +152,9 @@ Json& validate_shot_payload(Json& shot) {
     return shot;
 }
 
-ShotIntake::ShotIntake(Channels& channels, SessionStore& store, EquipmentState& equipment,
-                       AimCalibration& aim, UiState& ui, Host& host)
-    : channels_(channels), store_(store), equipment_(equipment), aim_(aim), ui_(ui), host_(host) {}
+ShotIntake::ShotIntake(Channels& channels, SessionStore& store, SessionHistory& history,
+                       EquipmentState& equipment, AimCalibration& aim, Host& host)
+    : channels_(channels), store_(store), history_(history), equipment_(equipment), aim_(aim), host_(host) {}
 
 template <class Item, class Handler> void ShotIntake::drain(FifoQueue<Item>& queue, Handler&& handler) {
     while (auto item = queue.try_get()) {
@@ -168,7 +167,7 @@ template <class Item, class Handler> void ShotIntake::drain(FifoQueue<Item>& que
 }
 
 void ShotIntake::poll_queue() {
-    drain(channels_.shot_queue, [this](Json shot) { _process_queued_shot(std::move(shot)); });
+    drain(channels_.shot_queue, [this](Json shot) { process_queued_shot(std::move(shot)); });
     drain(channels_.club_select_queue, [this](Json club) { apply_range_club(club); });
     drain(channels_.combine_queue, [this](Json run) {
         if (!apply_range_combine) throw std::runtime_error("the combine test is not available");
@@ -205,7 +204,7 @@ std::string ShotIntake::club_for(const Json& shot) const {
     return match_gspro_club(raw_club, bag_names).value_or(equipment_.current_club);
 }
 
-Json& ShotIntake::_stamp_equipment(Json& shot) {
+Json& ShotIntake::stamp_equipment(Json& shot) {
     if (equipment_.current_ball) {
         shot["ball"] = *equipment_.current_ball;
     } else {
@@ -240,16 +239,16 @@ Json ShotIntake::prepare_shot(Json shot) {
     const std::string club = club_for(shot);
     shot["club"] = club;
     shot["club_color"] = get_club_color(club, equipment_.balls);
-    _stamp_equipment(shot);
+    stamp_equipment(shot);
     shot["timestamp"] = format_local_time("%I:%M %p");
     validate_shot_payload(shot);
     model_sync_.verify_ogc_model_sync(shot);
     return shot;
 }
 
-void ShotIntake::_process_queued_shot(Json shot) {
+void ShotIntake::process_queued_shot(Json shot) {
     const Json& stored = store_.append_shot(prepare_shot(std::move(shot)));
-    store_.save_session_to_file();
+    history_.save_session_to_file();
     if (aim_.calibrating()) aim_.add_calibration_shot(stored);
     if (push_shot_to_overlay) {
         try {
@@ -267,11 +266,11 @@ void ShotIntake::apply_range_club(const Json& club) {
     if (!equipment_.has_club(name) && equipment_.get_bag_club(name) == nullptr) return;
     if (name == equipment_.current_club) return;
     equipment_.current_club = name;
-    show_notice(ui_, host_, "\u2713 Selected " + name, 2000);
+    host_.notify("\u2713 Selected " + name, 2000);
     host_.redraw();
 }
 
-const Json* ShotIntake::_find_shot_by_id(const std::optional<std::string>& trace_id) const {
+const Json* ShotIntake::find_shot_by_id(const std::optional<std::string>& trace_id) const {
     if (!trace_id) return nullptr;
     const SessionList& sessions = store_.sessions();
     for (size_t s = sessions.size(); s-- > 0;) {

@@ -3,7 +3,6 @@
 #include "analytics/plausibility.h"
 #include "core/channels.h"
 #include "core/host.h"
-#include "core/ui_state.h"
 #include "shots/aim_calibration.h"
 #include "shots/equipment.h"
 #include "shots/session_store.h"
@@ -23,15 +22,15 @@ Json& validate_shot_payload(Json& shot);
 // with the application's keys, stores and saves it, and notices connection changes.
 class ShotIntake {
 public:
-    ShotIntake(Channels& channels, SessionStore& store, EquipmentState& equipment, AimCalibration& aim,
-               UiState& ui, Host& host);
+    ShotIntake(Channels& channels, SessionStore& store, SessionHistory& history, EquipmentState& equipment,
+               AimCalibration& aim, Host& host);
 
     void poll_queue();
-    void _process_queued_shot(Json shot);
+    void process_queued_shot(Json shot);
     // Everything a shot goes through before it is stored: club, colour, ball, station, time,
     // validation and the model check. Throws for an item that is not a shot.
     Json prepare_shot(Json shot);
-    Json& _stamp_equipment(Json& shot);
+    Json& stamp_equipment(Json& shot);
     void apply_range_club(const Json& club);
 
     // Hooks for the parts of the program that join later; each is optional.
@@ -39,16 +38,16 @@ public:
     std::function<const Json*()> active_combine_run;            // the run in progress, or nullptr
     std::function<void(const Json& shot)> push_shot_to_overlay; // broadcasts to browser overlays
 
-    const Json* _find_shot_by_id(const std::optional<std::string>& trace_id) const;
+    const Json* find_shot_by_id(const std::optional<std::string>& trace_id) const;
     bool is_reviewing_past_shot() const;
     OgcModelSync& model_sync() { return model_sync_; }
 
 private:
     Channels& channels_;
     SessionStore& store_;
+    SessionHistory& history_;
     EquipmentState& equipment_;
     AimCalibration& aim_;
-    UiState& ui_;
     Host& host_;
     OgcModelSync model_sync_;
 

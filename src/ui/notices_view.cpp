@@ -7,9 +7,9 @@
 
 namespace twk::ui {
 
-void draw_toast(Canvas& canvas, const UiState& ui) {
-    if (!ui.copy_feedback) return;
-    std::string message = *ui.copy_feedback;
+void draw_toast(Canvas& canvas, const Notices& notices) {
+    if (!notices.copy_feedback) return;
+    std::string message = *notices.copy_feedback;
     if (!message.starts_with("\u2713") && !message.starts_with("\U0001F9B6")) message = "\u2713 " + message;
     const int w = canvas.width();
     const int h = canvas.height();
@@ -19,12 +19,12 @@ void draw_toast(Canvas& canvas, const UiState& ui) {
     canvas.text(left + box_width / 2.0, h - 41, message, Font{ui_font(), 9}, theme::color("ACCENT_TEXT"));
 }
 
-void draw_storage_banner(Canvas& canvas, const UiState& ui) {
-    if (!ui.persistence_error) return;
+void draw_storage_banner(Canvas& canvas, const Notices& notices) {
+    if (!notices.persistence_error) return;
     const int w = canvas.width();
     const int h = canvas.height();
     canvas.rectangle(0, h - 32, w, h, theme::color("ACCENT_DEEP"));
-    canvas.text(12, h - 16, *ui.persistence_error, Font{ui_font(), 10}, theme::color("ACCENT_TEXT"),
+    canvas.text(12, h - 16, *notices.persistence_error, Font{ui_font(), 10}, theme::color("ACCENT_TEXT"),
                 Anchor::w);
 }
 

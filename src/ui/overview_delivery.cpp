@@ -94,14 +94,15 @@ std::optional<StrikeEstimate> draw_contact_face(Canvas& canvas, Shell& shell, do
 
     const FaceGeometry geometry{cx, cy, size, left_handed};
     if (register_face) {
-        shell.hits().contact_face_geometry = geometry;
-        shell.hits().contact_face_rect = Rect{cx - width / 2, top + FACE_OPAQUE_TOP * size, cx + width / 2,
-                                              top + FACE_OPAQUE_BOTTOM * size};
+        ContactFaceHits& hits = shell.hits<ContactFaceHits>();
+        hits.geometry = geometry;
+        hits.face = Rect{cx - width / 2, top + FACE_OPAQUE_TOP * size, cx + width / 2,
+                         top + FACE_OPAQUE_BOTTOM * size};
     }
 
     const Json* current = shell.shots().current();
     if (current == nullptr) return std::nullopt;
-    ContactMemo& memo = shell.memo<ContactMemo>("contact_face");
+    ContactMemo& memo = shell.state<ContactMemo>();
     const ShotsKey key = shots_key(shell);
     if (!memo.valid || !(memo.key == key)) {
         read_contacts(shell, *current, memo);
@@ -138,24 +139,25 @@ std::optional<StrikeEstimate> draw_contact_face(Canvas& canvas, Shell& shell, do
 }
 
 bool handle_face_click(Shell& shell, double x, double y) {
-    HitRects& hits = shell.hits();
-    if (!hits.contact_face_rect || !hits.contact_face_geometry) return false;
+    const ContactFaceHits& hits = shell.hits<ContactFaceHits>();
+    if (!hits.face || !hits.geometry) return false;
     SessionStore& store = shell.model().store;
     const Json* current = store.current_shot();
     const int selected = store.selected_shot_index();
     if (current == nullptr || !current->is_object() || selected < 0) return false;
 
-    if (is_hit(hits.contact_clear_rect, x, y)) {
-        if (clear_contact_mark(store.edit_shot(static_cast<size_t>(selected)))) store.save_session_to_file();
+    if (is_hit(hits.clear, x, y)) {
+        if (clear_contact_mark(store.edit_shot(static_cast<size_t>(selected))))
+            shell.model().history.save_session_to_file();
         shell.model().host.redraw();
         return true;
     }
-    if (!hits.contact_face_rect->contains(x, y)) return false;
-    const auto mm = hits.contact_face_geometry->px_to_mm(x, y);
+    if (!hits.face->contains(x, y)) return false;
+    const auto mm = hits.geometry->px_to_mm(x, y);
     if (!mm) return true;                                               // off the playable face
     if (contact_location(*current).source() == "reported") return true; // the device knows better
     if (mark_contact(store.edit_shot(static_cast<size_t>(selected)), mm->first, mm->second)) {
-        store.save_session_to_file();
+        shell.model().history.save_session_to_file();
     }
     shell.model().host.redraw();
     return true;
@@ -166,7 +168,7 @@ namespace overview {
 void draw_club_delivery(PageState& page, const Box& part) {
     Canvas& canvas = page.canvas;
     Shell& shell = page.shell;
-    shell.hits().contact_clear_rect.reset();
+    shell.hits<ContactFaceHits>().clear.reset();
     const double x0 = part.x0, x1 = part.x1, top = part.y0, col_w = part.width();
     canvas.text(x0, top, "Club Delivery", page.font(14, true), color::TITLE_TEXT, Anchor::nw);
 
@@ -197,7 +199,7 @@ void draw_club_delivery(PageState& page, const Box& part) {
         const Font link_font = page.font(9);
         const double link_y = last + 2;
         canvas.text(x0, link_y, "clear mark", link_font, color::TEAL_TEXT, Anchor::nw);
-        shell.hits().contact_clear_rect =
+        shell.hits<ContactFaceHits>().clear =
             Rect{x0 - 4, link_y - 2, x0 + page.width("clear mark", link_font) + 4,
                  link_y + page.line_height(link_font) + 2};
         last = link_y + page.line_height(link_font);

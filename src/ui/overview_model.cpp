@@ -19,13 +19,6 @@ double finite_or_zero(double value) {
     return std::isfinite(value) ? value : 0.0;
 }
 
-// Texts of a member that is a plain value: what the older program compared clubs by.
-std::string member_text(const Json& shot, std::string_view key) {
-    const Json* value = present(&shot, key);
-    if (value == nullptr || value->is_object() || value->is_array()) return "";
-    return scalar_text(*value);
-}
-
 bool is_excluded(const Json& shot) {
     const Json* value = present(&shot, "excluded");
     if (value == nullptr) return false;
@@ -162,7 +155,7 @@ std::string axis_text(double axis) {
 
 std::string page_club(const Json* current_shot, const std::string& current_club) {
     if (current_shot != nullptr && current_shot->is_object()) {
-        std::string club = member_text(*current_shot, "club");
+        std::string club = plain_member_text(*current_shot, "club");
         if (!club.empty()) return club;
     }
     return current_club;
@@ -179,7 +172,7 @@ void collect_club_shots(DisplayShots& shots, const Json& stored_shots, const std
         for (size_t i = 0; i < count; ++i) {
             const Json& stored = stored_shots[i];
             if (!stored.is_object() || is_excluded(stored)) continue;
-            if (!any_club && member_text(stored, "club") != club) continue;
+            if (!any_club && plain_member_text(stored, "club") != club) continue;
             const bool is_current = static_cast<int>(i) == selected;
             out.push_back(ClubShot{i, is_current ? current : shot_numbers(shots.at(i))});
         }

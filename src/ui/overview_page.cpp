@@ -119,6 +119,12 @@ struct OverviewMemo {
     bool all_clamped = false;
 };
 
+// The dispersion plot's points, kept between redraws.
+struct DispersionPoints {
+    std::vector<double> carries, offlines;
+    std::vector<bool> is_current;
+};
+
 // The value of a headline metric in its size, made smaller only when it and its unit would
 // not fit the column (a narrow window): the numbers must never run into the next column.
 double fitting_size(PageState& page, const std::string& value, double size, const std::string& unit,
@@ -361,9 +367,11 @@ void draw_dispersion(PageState& page, const Box& col) {
                 page.fit(page.club + " \u00b7 carry landing pattern", subtitle_font, col.width()),
                 subtitle_font, theme::color("TEXT_3"), Anchor::nw);
 
-    // Reused between redraws: a long session must not cost an allocation per shot.
-    static std::vector<double> carries, offlines;
-    static std::vector<bool> is_current;
+    // Kept between redraws: a long session must not cost an allocation per shot.
+    DispersionPoints& points = page.shell.state<DispersionPoints>();
+    std::vector<double>& carries = points.carries;
+    std::vector<double>& offlines = points.offlines;
+    std::vector<bool>& is_current = points.is_current;
     carries.clear();
     offlines.clear();
     is_current.clear();
@@ -599,7 +607,7 @@ void draw_overview_viewport(PageContext& page) {
     const ShotNumbers now = current_numbers(*current, page.values);
     // The club's shots are read again only when the shots, the selection, the aim or the hand
     // changed: a redraw for anything else costs nothing per shot.
-    OverviewMemo& memo = shell.memo<OverviewMemo>("overview");
+    OverviewMemo& memo = shell.state<OverviewMemo>();
     const ShotsKey key = shots_key(shell);
     if (!memo.valid || !(memo.key == key)) {
         memo.club = page_club(current, shell.model().equipment.current_club);
@@ -630,6 +638,31 @@ void draw_overview_viewport(PageContext& page) {
                      color::SOFT_LINE);
     draw_path_and_face(state, layout.path_face);
     if (layout.session_band) draw_session_band(state, layout.band);
+}
+
+namespace {
+
+// Without a shot: the invitation to hit one, centred below where the club studio's toolbar
+// would end.
+void draw_ready_for_shot(PageContext& page) {
+    const double top = studio_top_bar_h(page.avail_w);
+    page.canvas.text(page.offset_x + static_cast<int>(page.avail_w) / 2, static_cast<int>(page.h + top) / 2,
+                     "READY FOR SHOT", Font{ui_font(), 26}, "#1D2621");
+}
+
+} // namespace
+
+Page overview_page() {
+    return Page{.view = View::overview,
+                .name = "Shot overview",
+                .draw =
+                    [](PageContext& page) {
+                        if (page.shell.shots().current() == nullptr)
+                            draw_ready_for_shot(page);
+                        else
+                            draw_overview_viewport(page);
+                    },
+                .early_click = handle_face_click};
 }
 
 } // namespace twk::ui

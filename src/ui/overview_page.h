@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analytics/shot_list.h"
+#include "analytics/strike.h"
 #include "analytics/strike_estimate.h"
 #include "ui/shell.h"
 
@@ -10,9 +11,18 @@ namespace twk::ui {
 
 // The shot overview, the page the window opens on: the current shot's headline numbers, the
 // club's carry dispersion, the shot's shape, the club delivery with the strike drawn on the
-// club face, and, when the window is tall enough, the session's averages and trends. Drawn
-// only with a current shot.
+// club face, and, when the window is tall enough, the session's averages and trends. Without
+// a current shot it invites the golfer to hit one.
+Page overview_page();
 void draw_overview_viewport(PageContext& page);
+
+// The club face a page drew last, where a click marks the strike, and the link that clears a
+// mark.
+struct ContactFaceHits {
+    std::optional<Rect> face;
+    std::optional<FaceGeometry> geometry;
+    std::optional<Rect> clear;
+};
 
 // Draws the club face centred near (cx, cy), kept between the two limits, with the golfer's
 // marks of the same club and the current shot's strike: reported or marked as a dot, else the

@@ -1,24 +1,65 @@
 #pragma once
 
-#include "ui/shell.h"
+#include "ui/canvas.h"
+#include "ui/key.h"
+#include "ui/layers.h"
+#include "ui/shot_values.h"
+#include "ui/ui_state.h"
+
+#include <functional>
+#include <map>
 
 namespace twk::ui {
 
-using PageDraw = void (*)(PageContext&);
-using PageClick = bool (*)(Shell&, double x, double y);
+class Shell;
 
-// One page of the window, chosen by view mode.
-struct PageEntry {
-    int mode;
-    const char* name;
-    bool page_palette; // drawn inside the page palette
-    PageDraw draw;
-    PageClick early_click; // tried before the drawer and the rail (the contact face, view tabs)
-    PageClick click;       // tried after everything else
+// Where a page draws and what it is given.
+struct PageContext {
+    Canvas& canvas;
+    Shell& shell;
+    double offset_x;
+    double avail_w;
+    double h;
+    int top_bar_h;
+    const ShotValues& values;
+    bool smash_clamped;
 };
 
-// The page of a view mode; modes without a page of their own show the club studio.
-const PageEntry& page_for_mode(int mode);
+using PageClick = std::function<bool(Shell&, double x, double y)>;
+
+// One page of the window, registered once from its own file. Its rectangles and view state
+// live in structs of that file, reached through Shell::hits<T>() and Shell::state<T>().
+struct Page {
+    View view;
+    const char* name;
+    Palette palette = Palette::own;
+    std::function<void(PageContext&)> draw{};
+    // Tried before the drawer, the rail and the header (the contact face, view tabs); true
+    // when the page took the click.
+    PageClick early_click{};
+    // Tried after everything else.
+    PageClick click{};
+    // One wheel step (-1 away from the golfer, +1 towards) over the page; true when something
+    // moved.
+    std::function<bool(Shell&, int step)> scroll{};
+    // A key no dialog took, before the shortcuts; true when the page took it.
+    std::function<bool(Shell&, const KeyPress&)> key{};
+};
+
+// The pages by view.
+class PageRegistry {
+public:
+    // Throws when the view has a page already.
+    void add(Page page);
+    // The page of a view; a view without a page of its own shows the club studio.
+    const Page& page_for(View view) const;
+
+private:
+    std::map<View, Page> pages_;
+};
+
+// Every page of the window: one line each.
+void register_pages(PageRegistry& pages);
 
 // A page that does not draw anything of its own yet: its frame and its name.
 void draw_page_frame(PageContext& page, const char* name);

@@ -39,16 +39,16 @@ void draw_chevron(Canvas& canvas, double cx, double cy, bool pointing_left, cons
     canvas.line(strokes, stroke);
 }
 
-void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::string& color) {
+void draw_rail_icon(Canvas& canvas, View view, double cx, double cy, const std::string& color) {
     const Stroke line = pen(color);
-    switch (mode) {
-    case 9: { // three stacked bars
+    switch (view) {
+    case View::overview: { // three stacked bars
         canvas.line(cx - 9, cy - 6, cx + 9, cy - 6, Stroke{color, 2.4, {}, Arrow::none, false, true});
         canvas.line(cx - 9, cy, cx + 4, cy, Stroke{color, 2.4, {}, Arrow::none, false, true});
         canvas.line(cx - 9, cy + 6, cx + 7, cy + 6, Stroke{color, 2.4, {}, Arrow::none, false, true});
         break;
     }
-    case 1: { // front view of an iron face with its grooves
+    case View::club_studio: { // front view of an iron face with its grooves
         const Point face[] = {{cx - 10, cy - 7}, {cx + 5, cy - 3}, {cx + 7, cy + 1},
                               {cx + 7, cy + 7},  {cx - 8, cy + 7}, {cx - 11, cy + 3}};
         canvas.polygon(face, Shape{"", color, 1.5, {}, Stipple::none, true});
@@ -57,7 +57,7 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
             canvas.line(cx - 7, gy, cx + 3, gy, pen(color, 1.0));
         break;
     }
-    case 4: { // grid
+    case View::shot_table: { // grid
         canvas.rectangle(cx - 9, cy - 8, cx + 9, cy + 8, Shape{"", color, 1.5});
         canvas.line(cx - 9, cy - 3, cx + 9, cy - 3, pen(color, 1.2));
         canvas.line(cx - 9, cy + 2.5, cx + 9, cy + 2.5, pen(color, 1.2));
@@ -65,10 +65,10 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         canvas.line(cx + 3, cy - 8, cx + 3, cy + 8, pen(color, 1.2));
         break;
     }
-    case 5: // the numbers page
+    case View::big_numbers: // the numbers page
         canvas.text(cx, cy, "123", Font{ui_font(), 10, true}, color);
         break;
-    case 2: { // a hill line over a ground line
+    case View::range: { // a hill line over a ground line
         const Point hill[] = {
             {cx - 10, cy + 4}, {cx - 4, cy - 6}, {cx + 2, cy + 1}, {cx + 6, cy - 3}, {cx + 10, cy + 4}};
         Stroke curve = line;
@@ -77,7 +77,7 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         canvas.line(cx - 11, cy + 7, cx + 11, cy + 7, line);
         break;
     }
-    case 3: { // scattered dots about a vertical guide
+    case View::dispersion: { // scattered dots about a vertical guide
         canvas.line(cx, cy - 10, cx, cy + 10, Stroke{color, 1.0, {2, 2}, Arrow::none, false, false});
         const Point dots[] = {{-6, -5}, {4, -7}, {-3, 1}, {6, 2}, {-7, 6}, {2, 7}, {1, -2}};
         for (const Point& d : dots) {
@@ -85,7 +85,7 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         }
         break;
     }
-    case 6: { // a bag with two club shafts
+    case View::my_bag: { // a bag with two club shafts
         canvas.line(cx - 3, cy - 3, cx - 6, cy - 11, line);
         canvas.line(cx + 2, cy - 3, cx + 5, cy - 11, line);
         canvas.line(cx - 8, cy - 11, cx - 5, cy - 11, pen(color, 2.2));
@@ -95,7 +95,7 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         canvas.line(cx - 5, cy + 2, cx + 5, cy + 2, pen(color, 1.0));
         break;
     }
-    case 7: { // three sliders
+    case View::fitting: { // three sliders
         const double knobs[] = {3, -4, 1};
         for (int i = 0; i < 3; ++i) {
             const double y = cy - 6 + 6 * i;
@@ -104,13 +104,13 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         }
         break;
     }
-    case 8: { // a pressure trace
+    case View::swing_lab: { // a pressure trace
         const Point trace[] = {{cx - 11, cy + 2}, {cx - 7, cy + 2}, {cx - 4, cy - 7}, {cx - 1, cy + 8},
                                {cx + 3, cy - 3},  {cx + 6, cy + 2}, {cx + 11, cy + 2}};
         canvas.line(trace, line);
         break;
     }
-    case 11: { // a scorecard
+    case View::index: { // a scorecard
         canvas.rectangle(cx - 8, cy - 10, cx + 8, cy + 10, Shape{"", color, 1.5});
         canvas.line(cx - 5, cy - 5, cx + 5, cy - 5, pen(color, 1.2));
         canvas.line(cx - 5, cy - 1, cx + 5, cy - 1, pen(color, 1.2));
@@ -118,7 +118,7 @@ void draw_rail_icon(Canvas& canvas, int mode, double cx, double cy, const std::s
         canvas.oval(cx + 2, cy + 4, cx + 6, cy + 8, Shape{color, "", 0});
         break;
     }
-    case 10: // two gears
+    case View::setup: // two gears
         gear(canvas, cx - 3, cy - 2, 7.5, 6, color);
         gear(canvas, cx + 6, cy + 6, 4.5, 5, color);
         break;

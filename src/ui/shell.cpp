@@ -3,7 +3,7 @@
 #include "analytics/plausibility.h"
 #include "core/text.h"
 #include "records/shot_record.h"
-#include "shots/notices.h"
+#include "ui/drawer_style.h"
 #include "ui/fonts.h"
 #include "ui/notices_view.h"
 #include "ui/number_text.h"
@@ -24,21 +24,13 @@ namespace {
 
 constexpr int HEADER_H = 52;
 
-// Drawer colours.
-constexpr const char* DRAWER_ROW = "#0D1F29";
-constexpr const char* DRAWER_SELECTED = "#18313A";
-constexpr const char* DRAWER_LINE = "#24434C";
-constexpr const char* DRAWER_NEW_BUTTON = "#10252E";
-constexpr const char* DRAWER_TAB = "#272829";
-constexpr const char* MENU_BG = "#0B1D27";
-constexpr const char* MENU_SHADOW = "#08090C";
 // The width a card's shot number may take inside its 26-pixel circle, and the smallest type
 // it is shrunk to.
 constexpr double BADGE_ROOM = 22;
 constexpr double BADGE_SMALLEST_PT = 7;
 
 struct RailItem {
-    int mode;
+    View view;
     const char* label;
 };
 struct RailGroup {
@@ -48,9 +40,19 @@ struct RailGroup {
 
 const std::array<RailGroup, 3>& rail_groups() {
     static const std::array<RailGroup, 3> groups = {{
-        {"SESSION", {{9, "Shot"}, {1, "Club"}, {4, "Table"}, {5, "Numbers"}}},
-        {"PRACTICE", {{2, "Range"}}},
-        {"TOOLS", {{3, "Dispersion"}, {6, "Bag"}, {7, "Fit"}, {8, "Lab"}, {11, "Index"}, {10, "Setup"}}},
+        {"SESSION",
+         {{View::overview, "Shot"},
+          {View::club_studio, "Club"},
+          {View::shot_table, "Table"},
+          {View::big_numbers, "Numbers"}}},
+        {"PRACTICE", {{View::range, "Range"}}},
+        {"TOOLS",
+         {{View::dispersion, "Dispersion"},
+          {View::my_bag, "Bag"},
+          {View::fitting, "Fit"},
+          {View::swing_lab, "Lab"},
+          {View::index, "Index"},
+          {View::setup, "Setup"}}},
     }};
     return groups;
 }
@@ -69,14 +71,6 @@ double rail_group_gap(int h) {
     return std::max(8.0, 30 - shortfall / (groups - 1));
 }
 
-// A shot's text member for display: texts as they are, other scalars written out, nothing
-// for objects, lists and null.
-std::string display_text(const Json& shot, std::string_view key) {
-    const Json* value = present(&shot, key);
-    if (value == nullptr || value->is_object() || value->is_array()) return "";
-    return scalar_text(*value);
-}
-
 } // namespace
 
 int studio_top_bar_h(double avail_w) {
@@ -85,9 +79,12 @@ int studio_top_bar_h(double avail_w) {
 
 Shell::Shell(ShellModel model, WindowActions actions, std::filesystem::path assets_folder)
     : nova_wanted(nova_source_wanted), model_(model), actions_(std::move(actions)),
-      images_(std::move(assets_folder)), shots_(model.store, model.aim) {}
+      images_(std::move(assets_folder)), shots_(model.store, model.aim) {
+    register_pages(pages_);
+    register_layers(layers_);
+}
 
-void Shell::guarded(const char* what, const std::function<void()>& draw) {
+void Shell::guarded(const std::string& what, const std::function<void()>& draw) {
     try {
         draw();
     } catch (const std::exception& error) {
@@ -107,8 +104,9 @@ void Shell::draw_screen(Canvas& canvas) {
         w = 1150;
         h = 780;
     }
-    hits_ = HitRects{};
-    UiState& ui = model_.ui;
+    chrome_ = ChromeRects{};
+    hits_.reset_all();
+    const UiState& ui = model_.ui;
     theme::RailWidthScope rail_width(ui.sidebar_collapsed ? tokens::NAV_RAIL_W + tokens::COLLAPSED_GUTTER_W
                                                           : theme::RAIL_W);
     canvas.rectangle(0, 0, w, h, theme::color("BG"));
@@ -126,61 +124,44 @@ void Shell::draw_screen(Canvas& canvas) {
     guarded("navigation rail", [&] { draw_rail(canvas, h); });
     guarded("header", [&] { draw_header(canvas, w); });
     draw_page(canvas, w, h, values, smash_clamped);
-
-    guarded("menu", [&] {
-        if (ui.show_session_dropdown)
-            draw_session_menu(canvas);
-        else if (ui.show_filter_dropdown)
-            draw_filter_menu(canvas);
-        else if (ui.show_club_menu) {
-            if (layers_.club_menu.draw) layers_.club_menu.draw(canvas, *this);
-        } else if (ui.show_tools_menu) {
-            if (layers_.tools_menu.draw) layers_.tools_menu.draw(canvas, *this);
-        }
-    });
-    guarded("dialog", [&] {
-        if (ui.show_spec_editor_modal) {
-            if (layers_.spec_editor.draw) layers_.spec_editor.draw(canvas, *this);
-        } else if (ui.show_autofill_modal) {
-            if (layers_.autofill.draw) layers_.autofill.draw(canvas, *this);
-        } else if (ui.show_custom_club_modal) {
-            if (layers_.custom_club.draw) layers_.custom_club.draw(canvas, *this);
-        } else if (ui.show_aim_modal) {
-            draw_aim_dialog(canvas, w, h);
-        }
-    });
-    guarded("board-assignment dialog", [&] {
-        if (ui.show_board_assign_modal && layers_.board_assign.draw) {
-            draw_production_page(canvas, [&](Canvas& page) { layers_.board_assign.draw(page, *this); });
-        }
-    });
-    guarded("pairing dialog", [&] {
-        if (ui.show_pairing_modal && layers_.pairing.draw) layers_.pairing.draw(canvas, *this);
-    });
+    draw_layers(canvas);
     guarded("notice", [&] { draw_toast(canvas, ui); });
     guarded("storage banner", [&] { draw_storage_banner(canvas, ui); });
+}
+
+// Open menus and dialogs, bottom-up: the one that takes input first is drawn last.
+void Shell::draw_layers(Canvas& canvas) {
+    const std::vector<LayerId> open = open_layers(model_.ui);
+    for (auto id = open.rbegin(); id != open.rend(); ++id) {
+        guarded(layer_name(*id), [&] {
+            const Layer* layer = layers_.find(*id);
+            if (layer == nullptr || !layer->draw) throw std::logic_error("it is open but nothing draws it");
+            if (layer->palette == Palette::page)
+                draw_production_page(canvas, [&](Canvas& page) { layer->draw(page, *this); });
+            else
+                layer->draw(canvas, *this);
+        });
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Page
 
 void Shell::draw_page(Canvas& canvas, int w, int h, const ShotValues& values, bool smash_clamped) {
-    const PageEntry& page = page_for_mode(model_.ui.view_mode);
+    const Page& page = pages_.page_for(model_.ui.view_mode);
     const double offset_x = page_offset_x();
     const double avail_w = w - offset_x;
-    const int top_bar_h = page.mode == 1 ? studio_top_bar_h(avail_w) : HEADER_H;
+    const int top_bar_h = page.view == View::club_studio ? studio_top_bar_h(avail_w) : HEADER_H;
     guarded(page.name, [&] {
-        if (page.page_palette) {
-            draw_production_page(canvas, [&](Canvas& palette) {
-                PageContext context{palette,   *this,  offset_x,     avail_w, static_cast<double>(h),
-                                    top_bar_h, values, smash_clamped};
-                page.draw(context);
-            });
-        } else {
-            PageContext context{canvas,    *this,  offset_x,     avail_w, static_cast<double>(h),
+        auto draw = [&](Canvas& target) {
+            PageContext context{target,    *this,  offset_x,     avail_w, static_cast<double>(h),
                                 top_bar_h, values, smash_clamped};
             page.draw(context);
-        }
+        };
+        if (page.palette == Palette::page)
+            draw_production_page(canvas, draw);
+        else
+            draw(canvas);
     });
 }
 
@@ -201,16 +182,16 @@ void Shell::draw_rail(Canvas& canvas, int h) {
         canvas.text(32, y + 11, group.title, band_font, "#E4EAEB");
         y += 22 + 8;
         for (const RailItem& item : group.items) {
-            const bool active = item.mode == model_.ui.view_mode;
+            const bool active = item.view == model_.ui.view_mode;
             if (active) {
                 canvas.rectangle(5, y, 59, y + 44, tokens::ACTIVE_BG);
                 canvas.rectangle(5, y, 9, y + 44, tokens::GOLD);
             }
-            draw_rail_icon(canvas, item.mode, 32, y + 14, active ? tokens::GOLD_LIGHT : "#6F8990");
+            draw_rail_icon(canvas, item.view, 32, y + 14, active ? tokens::GOLD_LIGHT : "#6F8990");
             canvas.text(32, y + 35, item.label, Font{ui_font(), 7, active}, active ? "#F2F4F7" : "#87979D");
             const Rect hit{0, y - 2, 64, y + 46};
-            hits_.design_mode_rects[item.mode] = hit;
-            hits_.mode_pill_rects.push_back({hit, item.mode});
+            chrome_.design_mode_rects[item.view] = hit;
+            chrome_.mode_pill_rects.push_back({hit, item.view});
             y += 44 + 3;
         }
     }
@@ -222,7 +203,7 @@ void Shell::draw_collapsed_gutter(Canvas& canvas, int h) {
     canvas.line(91, HEADER_H, 91, h, "#29464F");
     canvas.rectangle(66, 58, 90, 94, "#102832", "#31535C");
     draw_chevron(canvas, 78, 76, false, theme::color("TEXT_2"));
-    hits_.design_sidebar_toggle_rect = Rect{64, 54, 92, 98};
+    chrome_.design_sidebar_toggle_rect = Rect{64, 54, 92, 98};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,10 +231,11 @@ void Shell::draw_header(Canvas& canvas, int w) {
     };
     const UiState& ui = model_.ui;
     std::array<Button, 4> buttons = {{
-        {&hits_.design_fullscreen_btn_rect, 38, "\u26F6", false},
-        {&hits_.design_tools_btn_rect, 86, "Tools  \u25BC", ui.show_tools_menu},
-        {&hits_.design_dexterity_btn_rect, 58, model_.equipment.is_left_handed ? "LH" : "RH", false},
-        {&hits_.design_club_btn_rect, 112, model_.equipment.current_club + "  \u25BC", ui.show_club_menu},
+        {&chrome_.design_fullscreen_btn_rect, 38, "\u26F6", false},
+        {&chrome_.design_tools_btn_rect, 86, "Tools  \u25BC", ui.menu == Menu::tools},
+        {&chrome_.design_dexterity_btn_rect, 58, model_.equipment.is_left_handed ? "LH" : "RH", false},
+        {&chrome_.design_club_btn_rect, 112, model_.equipment.current_club + "  \u25BC",
+         ui.menu == Menu::club},
     }};
     double right = w - 10;
     for (Button& button : buttons) {
@@ -268,7 +250,7 @@ void Shell::draw_header(Canvas& canvas, int w) {
         *button.rect = rect;
         right = rect.x1 - 7;
     }
-    draw_source_status(canvas, hits_.design_club_btn_rect->x1);
+    draw_source_status(canvas, chrome_.design_club_btn_rect->x1);
 }
 
 void Shell::draw_source_status(Canvas& canvas, double club_button_x1) {
@@ -280,7 +262,9 @@ void Shell::draw_source_status(Canvas& canvas, double club_button_x1) {
         gspro_enabled = gspro.enabled;
         gspro_connected = gspro.connected;
         wanted = nova_wanted ? nova_wanted() : true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        // Unreadable statuses show the sources as not connected, and the launch monitor wanted.
+        console(std::string("[!] Could not read the shot-source status: ") + error.what());
         nova_connected = gspro_connected = false;
         wanted = true;
     }
@@ -298,34 +282,34 @@ void Shell::draw_source_status(Canvas& canvas, double club_button_x1) {
 // Recent-shots drawer
 
 void Shell::draw_drawer(Canvas& canvas, int h) {
-    UiState& ui = model_.ui;
     const double x0 = 64;
-    const double x1 = ui.sidebar_width;
+    const double x1 = model_.ui.sidebar_width;
     const int width = std::max(1, static_cast<int>(x1 - x0));
     if (!drawer_texture_ || drawer_texture_->width != width || drawer_texture_->height != h) {
         drawer_texture_ = std::make_shared<const Bitmap>(drawer_texture(width, h));
     }
     canvas.image(x0, 0, drawer_texture_, Anchor::nw);
-    canvas.line(x1 - 1, 0, x1 - 1, h, DRAWER_LINE);
+    canvas.line(x1 - 1, 0, x1 - 1, h, drawer_style::LINE);
 
-    hits_.sidebar_session_btn_rect = Rect{74, 58, x1 - 74, 86};
-    hits_.sidebar_new_sess_btn_rect = Rect{x1 - 46, 69, x1 - 16, 99};
-    hits_.sidebar_filter_btn_rect = Rect{74, 97, x1 - 82, 123};
-    hits_.sidebar_clear_btn_rect = Rect{74, static_cast<double>(h - 38), x1 - 10, static_cast<double>(h - 8)};
+    chrome_.sidebar_session_btn_rect = Rect{74, 58, x1 - 74, 86};
+    chrome_.sidebar_new_sess_btn_rect = Rect{x1 - 46, 69, x1 - 16, 99};
+    chrome_.sidebar_filter_btn_rect = Rect{74, 97, x1 - 82, 123};
+    chrome_.sidebar_clear_btn_rect =
+        Rect{74, static_cast<double>(h - 38), x1 - 10, static_cast<double>(h - 8)};
 
     // Session row.
-    const Rect& session = *hits_.sidebar_session_btn_rect;
-    canvas.rectangle(session.x1, session.y1, session.x2, session.y2, DRAWER_ROW);
+    const Rect& session = *chrome_.sidebar_session_btn_rect;
+    canvas.rectangle(session.x1, session.y1, session.x2, session.y2, drawer_style::ROW);
     const Json& active = model_.store.get_active_session();
-    std::string name = display_text(active, "name");
+    std::string name = plain_member_text(active, "name");
     const Font name_font{ui_font(), 9, true};
     canvas.text(82, 75, text_.fit(canvas, name, name_font, (x1 - 66) - 82 - 6), name_font,
                 theme::color("TEXT_2"), Anchor::nw);
     canvas.text(x1 - 66, 76, "\u2304", Font{ui_font(), 10}, theme::color("TEXT_3"), Anchor::nw);
 
     // New-session button.
-    const Rect& plus = *hits_.sidebar_new_sess_btn_rect;
-    canvas.rectangle(plus.x1, plus.y1, plus.x2, plus.y2, DRAWER_NEW_BUTTON, tokens::GOLD);
+    const Rect& plus = *chrome_.sidebar_new_sess_btn_rect;
+    canvas.rectangle(plus.x1, plus.y1, plus.x2, plus.y2, drawer_style::NEW_BUTTON, tokens::GOLD);
     canvas.text((plus.x1 + plus.x2) / 2, (plus.y1 + plus.y2) / 2, "+", Font{ui_font(), 14, true},
                 tokens::GOLD_LIGHT);
 
@@ -337,14 +321,14 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
                 filter_font, theme::color("TEXT_2"), Anchor::w);
     canvas.text(x1 - 26, 112, "\u2304", Font{display_font(), 10}, theme::color("TEXT_3"), Anchor::s);
 
-    canvas.line(x0 + 16, 139, x1 - 16, 139, DRAWER_LINE);
+    canvas.line(x0 + 16, 139, x1 - 16, 139, drawer_style::LINE);
     canvas.text(x0 + 18, 154, "Recent Shots", Font{display_font(), 12, true}, theme::color("TEXT"),
                 Anchor::nw);
 
     // The tab that folds the drawer away.
-    canvas.rectangle(x1 - 30, 146, x1 - 3, 182, DRAWER_TAB);
+    canvas.rectangle(x1 - 30, 146, x1 - 3, 182, drawer_style::TAB);
     draw_chevron(canvas, x1 - 16, 164, true, theme::color("TEXT_2"));
-    hits_.design_sidebar_toggle_rect = Rect{x1 - 34, 144, x1, 184};
+    chrome_.design_sidebar_toggle_rect = Rect{x1 - 34, 144, x1, 184};
 
     // Shot cards, newest first, as many as fit.
     const size_t count = shots_.size();
@@ -356,7 +340,7 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
     for (size_t n = count; n-- > 0;) {
         // The club is not corrected, so the filter reads the stored record and only the cards
         // that are drawn need a corrected view.
-        if (!all_clubs && display_text(stored[n], "club") != filter) continue;
+        if (!all_clubs && plain_member_text(stored[n], "club") != filter) continue;
         const Json& shot = shots_.at(n);
         const bool is_selected = static_cast<int>(n) == selected;
         const double height = is_selected ? 132 : 52;
@@ -372,7 +356,7 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
                            bool selected) {
     const double x0 = 64;
     const double x1 = model_.ui.sidebar_width;
-    canvas.rectangle(x0 + 12, y, x1 - 12, y + height, selected ? DRAWER_SELECTED : DRAWER_ROW);
+    canvas.rectangle(x0 + 12, y, x1 - 12, y + height, selected ? drawer_style::SELECTED : drawer_style::ROW);
     if (selected) canvas.rectangle(x0 + 12, y, x0 + 15, y + height, tokens::GOLD);
     const double mid = y + 26;
     // Numbers from 1000 on are wider than the circle in the usual type: they get smaller type,
@@ -393,21 +377,21 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
     const double carry_w = text_.width(canvas, carry_text, value_font);
     canvas.text(x1 - 38, mid, carry_text, value_font, theme::color(selected ? "TEXT" : "TEXT_2"), Anchor::e);
 
-    std::string club = display_text(shot, "club");
+    std::string club = plain_member_text(shot, "club");
     if (club.empty()) club = "\u2014";
     canvas.text(x0 + 58, mid, text_.fit(canvas, club, value_font, (x1 - 38 - carry_w - 8) - (x0 + 58)),
                 value_font, selected ? theme::color("TEXT") : "#9FA7B3", Anchor::w);
 
     canvas.text(x1 - 18, mid, "\u2715", Font{display_font(), 9}, theme::color("TEXT_2"));
-    hits_.design_shot_delete_rects.push_back({Rect{x1 - 28, mid - 10, x1 - 8, mid + 10}, index});
-    hits_.design_shot_card_rects.push_back({Rect{x0 + 8, y - 2, x1 - 8, y + height + 2}, index});
+    chrome_.design_shot_delete_rects.push_back({Rect{x1 - 28, mid - 10, x1 - 8, mid + 10}, index});
+    chrome_.design_shot_card_rects.push_back({Rect{x0 + 8, y - 2, x1 - 8, y + height + 2}, index});
 
     if (!selected) return;
     const Font row_font{display_font(), 9, true};
     std::string shape =
         handed_text(present(coach_section(shot), "shot_name"), model_.equipment.is_left_handed).value_or("");
     if (shape.empty()) shape = "\u2014";
-    std::string time = display_text(shot, "timestamp");
+    std::string time = plain_member_text(shot, "timestamp");
     if (time.empty()) time = "\u2014";
     const std::array<std::pair<const char*, std::string>, 3> rows = {{
         {"Ball Speed", fixed(us_value(shot, "ball_speed_mph").value_or(0.0), 1) + " mph"},
@@ -427,99 +411,20 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
 // ---------------------------------------------------------------------------------------------
 // Session and club-filter menus
 
-void Shell::draw_session_menu(Canvas& canvas) {
-    const SessionList& sessions = model_.store.sessions();
-    const size_t active = model_.store.active_session_index();
-    bool other_empty = false;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const Json* shots = find_member(sessions[i], "shots");
-        if (i != active && (shots == nullptr || !shots->is_array() || shots->empty())) other_empty = true;
-    }
-    const size_t rows = sessions.size() + (other_empty ? 1 : 0) + 3;
-    const double left = 10;
-    const double right = 10 + (model_.ui.sidebar_width - 20);
-    const double top = 88;
-    const double bottom = top + static_cast<double>(rows) * 28 + 10;
-    canvas.rectangle(left + 3, top + 3, right + 3, bottom + 3, MENU_SHADOW);
-    canvas.rectangle(left, top, right, bottom, MENU_BG, DRAWER_LINE);
-
-    const Font font{ui_font(), 9};
-    const double delete_right = right - 8;
-    const double delete_left = delete_right - 22;
-    double y = top + 5;
-    for (size_t i = 0; i < sessions.size(); ++i) {
-        const bool is_active = i == active;
-        canvas.rectangle(left + 4, y, right - 4, y + 26, is_active ? DRAWER_SELECTED : DRAWER_ROW);
-        if (is_active) canvas.rectangle(left + 4, y, left + 7, y + 26, theme::color("ACCENT_LINE"));
-        const Json* shots = find_member(sessions[i], "shots");
-        const size_t count = shots != nullptr && shots->is_array() ? shots->size() : 0;
-        const std::string count_text = std::to_string(count);
-        const double count_right = delete_left - 8;
-        canvas.text(count_right, y + 13, count_text, font, count == 0 ? "#5A7078" : theme::color("TEXT_3"),
-                    Anchor::e);
-        std::string name = display_text(sessions[i], "name");
-        if (name.empty()) name = "Session " + std::to_string(i + 1);
-        const double name_room = count_right - text_.width(canvas, count_text, font) - 10 - (left + 14);
-        canvas.text(left + 14, y + 13, text_.fit(canvas, name, font, name_room), font,
-                    theme::color(is_active ? "TEXT" : "TEXT_2"), Anchor::w);
-        canvas.text((delete_left + delete_right) / 2, y + 13, "\u2715", font, theme::color("TEXT_3"));
-        hits_.session_menu_items.push_back({Rect{left + 4, y, delete_left - 2, y + 26}, static_cast<int>(i)});
-        hits_.session_menu_items.push_back(
-            {Rect{delete_left, y, delete_right, y + 26}, SESSION_MENU_DELETE_BASE - static_cast<int>(i)});
-        y += 28;
-    }
-    auto plain_row = [&](const char* label, const std::string& color, int code) {
-        canvas.rectangle(left + 4, y, right - 4, y + 26, DRAWER_ROW);
-        canvas.text(left + 14, y + 13, label, font, color, Anchor::w);
-        hits_.session_menu_items.push_back({Rect{left + 4, y, right - 4, y + 26}, code});
-        y += 28;
-    };
-    if (other_empty) plain_row("Clear empty sessions", theme::color("TEXT_3"), SESSION_MENU_CLEAR_EMPTY);
-    plain_row("\U0001F4DD Session notes", theme::color("TEXT_2"), SESSION_MENU_NOTES);
-    plain_row("Rename session", theme::color("TEXT_2"), SESSION_MENU_RENAME);
-    canvas.rectangle(left + 4, y, right - 4, y + 26, DRAWER_NEW_BUTTON, tokens::GOLD);
-    canvas.text(left + 14, y + 13, "\uFF0B  New session", Font{ui_font(), 9, true}, tokens::GOLD_LIGHT,
-                Anchor::w);
-    hits_.session_menu_items.push_back({Rect{left + 4, y, right - 4, y + 26}, SESSION_MENU_NEW});
-}
-
-void Shell::draw_filter_menu(Canvas& canvas) {
-    std::vector<std::string> options = {"ALL"};
-    for (const std::string& club : model_.equipment.clubs) {
-        if (options.size() >= 15) break;
-        options.push_back(club);
-    }
-    const double left = 10, top = 125, right = left + 180;
-    const double bottom = top + std::min(360.0, static_cast<double>(options.size()) * 22 + 10);
-    canvas.rectangle(left + 3, top + 3, right + 3, bottom + 3, MENU_SHADOW);
-    canvas.rectangle(left, top, right, bottom, theme::color("SURFACE"), theme::color("HAIRLINE"));
-    const Font font{ui_font(), 9};
-    const std::string& current = model_.store.club_filter();
-    double y = 130;
-    for (const std::string& option : options) {
-        const bool is_current = option == current;
-        canvas.rectangle(left + 4, y, right - 4, y + 20, theme::color(is_current ? "SURFACE_2" : "SURFACE"));
-        if (is_current) canvas.rectangle(left + 4, y, left + 7, y + 20, theme::color("ACCENT_LINE"));
-        const std::string label = option == "ALL" ? "All clubs" : option;
-        canvas.text(left + 14, y + 10, text_.fit(canvas, label, font, right - 8 - (left + 14)), font,
-                    theme::color(is_current ? "TEXT" : "TEXT_2"), Anchor::w);
-        hits_.filter_menu_items.push_back({Rect{left + 4, y, right - 4, y + 20}, option});
-        y += 22;
-    }
-}
-
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-void Shell::set_mode(int mode) {
-    model_.ui.view_mode = mode;
+void Shell::set_mode(View view) {
+    model_.ui.view_mode = view;
     model_.host.redraw();
 }
 
+// Cycling runs through the first eight pages and enters at the club studio from the others.
 void Shell::cycle_mode() {
-    int next = model_.ui.view_mode + 1;
-    if (next > 8 || next < 1) next = 1;
-    set_mode(next);
+    const int next = static_cast<int>(model_.ui.view_mode) + 1;
+    set_mode(next > static_cast<int>(View::swing_lab) || next < static_cast<int>(View::club_studio)
+                 ? View::club_studio
+                 : static_cast<View>(next));
 }
 
 void Shell::toggle_fullscreen() {
@@ -531,18 +436,15 @@ void Shell::toggle_fullscreen() {
 void Shell::toggle_sidebar() {
     UiState& ui = model_.ui;
     ui.sidebar_collapsed = !ui.sidebar_collapsed;
-    ui.show_session_dropdown = false;
-    ui.show_filter_dropdown = false;
+    close_layer(ui, Menu::session);
+    close_layer(ui, Menu::filter);
     model_.host.redraw();
 }
 
 void Shell::toggle_design_sidebar() {
     UiState& ui = model_.ui;
     ui.sidebar_collapsed = !ui.sidebar_collapsed;
-    ui.show_session_dropdown = false;
-    ui.show_filter_dropdown = false;
-    ui.show_club_menu = false;
-    ui.show_tools_menu = false;
+    ui.menu.reset();
     ui.sidebar_width = 300;
     model_.host.redraw();
 }
@@ -563,7 +465,7 @@ void Shell::copy_to_clipboard(const std::string& text) {
         console(std::string("[!] Clipboard error: ") + error.what());
         return;
     }
-    show_notice(model_.ui, model_.host, "Copied to clipboard!", 2000);
+    model_.host.notify("Copied to clipboard!", 2000);
     model_.host.redraw();
 }
 
@@ -576,8 +478,8 @@ void Shell::select_shot(size_t index) {
 }
 
 void Shell::close_header_menus() {
-    model_.ui.show_club_menu = false;
-    model_.ui.show_tools_menu = false;
+    close_layer(model_.ui, Menu::club);
+    close_layer(model_.ui, Menu::tools);
 }
 
 } // namespace twk::ui

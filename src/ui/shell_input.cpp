@@ -1,124 +1,46 @@
-#include "shots/notices.h"
-#include "ui/pages.h"
+#include "core/text.h"
 #include "ui/shell.h"
 
-#include <algorithm>
+#include <array>
+#include <utility>
 
 namespace twk::ui {
 
-// A click goes to the topmost thing that can take it: an open dialog swallows every click, an
-// open menu closes on a click outside it, and only then do the page's own face and tabs, the
-// drawer, the rail, the header and the page's remaining controls get their turn.
-void Shell::handle_mouse_press(double x, double y) {
-    UiState& ui = model_.ui;
-    if (ui.show_pairing_modal) {
-        // Without a pairing flow there is nothing to act on: the dialog just closes.
-        if (!layers_.pairing.click) {
-            ui.show_pairing_modal = false;
+// An open layer that nothing is registered for would take every click and key and show
+// nothing: it is reported, closed, and the input goes on as if it had not been open.
+const Layer* Shell::first_open_layer(bool wants_keys) {
+    for (const LayerId& id : open_layers(model_.ui)) {
+        const Layer* layer = layers_.find(id);
+        if (layer == nullptr) {
+            console("[!] The " + layer_name(id) + " was open with nothing registered to show it; closed");
+            close_layer(model_.ui, id);
             model_.host.redraw();
-        } else {
-            layers_.pairing.click(*this, x, y);
+            continue;
         }
-        return;
+        if (!wants_keys || layer->key) return layer;
     }
-    struct Modal {
-        bool open;
-        Layer& layer;
-    };
-    if (ui.show_board_assign_modal) {
-        if (layers_.board_assign.click) layers_.board_assign.click(*this, x, y);
-        return;
-    }
-    if (ui.show_aim_modal) {
-        click_aim_dialog(x, y);
-        return;
-    }
-    for (const Modal& modal : {Modal{ui.show_spec_editor_modal, layers_.spec_editor},
-                               Modal{ui.show_autofill_modal, layers_.autofill},
-                               Modal{ui.show_custom_club_modal, layers_.custom_club}}) {
-        if (!modal.open) continue;
-        if (modal.layer.click) modal.layer.click(*this, x, y);
-        return;
-    }
-    if (ui.show_session_dropdown) {
-        click_session_menu(x, y);
-        return;
-    }
-    if (ui.show_filter_dropdown) {
-        click_filter_menu(x, y);
-        return;
-    }
-    if (ui.show_tools_menu) {
-        if (layers_.tools_menu.click) layers_.tools_menu.click(*this, x, y);
-        ui.show_tools_menu = false;
+    return nullptr;
+}
+
+// A click goes to the topmost thing that can take it: an open dialog or menu takes every
+// click (and closes on one outside it when it is that kind), and only then do the page's own
+// face and tabs, the drawer, the rail, the header and the page's remaining controls get their
+// turn.
+void Shell::handle_mouse_press(double x, double y) {
+    if (const Layer* layer = first_open_layer(false)) {
+        const bool on_layer = layer->click && layer->click(*this, x, y);
+        if (!on_layer && layer->closes_on_outside_click) close_layer(model_.ui, layer->id);
         model_.host.redraw();
         return;
     }
-    if (ui.show_club_menu) {
-        if (layers_.club_menu.click && layers_.club_menu.click(*this, x, y)) return;
-        ui.show_club_menu = false;
-        model_.host.redraw();
-        return;
-    }
-    const PageEntry& page = page_for_mode(ui.view_mode);
+    const Page& page = pages_.page_for(model_.ui.view_mode);
     if (page.early_click && page.early_click(*this, x, y)) return;
     if (click_drawer_toggle(x, y)) return;
-    if (!ui.sidebar_collapsed && click_drawer_cards(x, y)) return;
+    if (!model_.ui.sidebar_collapsed && click_drawer_cards(x, y)) return;
     if (click_rail(x, y)) return;
     if (click_header(x, y)) return;
     if (click_drawer_controls(x, y)) return;
     if (page.click) page.click(*this, x, y);
-}
-
-bool Shell::click_aim_dialog(double x, double y) {
-    AimCalibration& aim = model_.aim;
-    if (is_hit(hits_.aim_distance_rect, x, y)) {
-        aim.activate_measure_field("distance");
-    } else if (is_hit(hits_.aim_lateral_rect, x, y)) {
-        aim.activate_measure_field("lateral");
-    } else if (is_hit(hits_.aim_apply_rect, x, y)) {
-        // The button is disabled until the typed values give an offset.
-        if (hits_.aim_apply_enabled) aim.apply_aim_measurements();
-    } else if (is_hit(hits_.aim_cancel_rect, x, y) || !is_hit(hits_.aim_modal_rect, x, y)) {
-        aim.close_measure_dialog();
-    }
-    return true;
-}
-
-bool Shell::click_session_menu(double x, double y) {
-    UiState& ui = model_.ui;
-    SessionStore& store = model_.store;
-    const HitItem<int>* row = item_at(hits_.session_menu_items, x, y);
-    if (row == nullptr) {
-        ui.show_session_dropdown = false;
-        model_.host.redraw();
-        return true;
-    }
-    const int code = row->payload;
-    if (code >= 0)
-        store.switch_session(static_cast<size_t>(code));
-    else if (code <= SESSION_MENU_DELETE_BASE)
-        store.delete_session(static_cast<size_t>(SESSION_MENU_DELETE_BASE - code));
-    else if (code == SESSION_MENU_NEW)
-        store.create_new_session();
-    else if (code == SESSION_MENU_RENAME)
-        store.rename_active_session();
-    else if (code == SESSION_MENU_CLEAR_EMPTY)
-        store.delete_empty_sessions();
-    else if (code == SESSION_MENU_NOTES)
-        store.edit_session_notes();
-    model_.host.redraw();
-    return true;
-}
-
-bool Shell::click_filter_menu(double x, double y) {
-    UiState& ui = model_.ui;
-    if (const HitItem<std::string>* row = item_at(hits_.filter_menu_items, x, y)) {
-        model_.store.set_club_filter(row->payload);
-    }
-    ui.show_filter_dropdown = false;
-    model_.host.redraw();
-    return true;
 }
 
 bool Shell::click_drawer_toggle(double x, double y) {
@@ -135,13 +57,13 @@ bool Shell::click_drawer_toggle(double x, double y) {
 }
 
 bool Shell::click_drawer_cards(double x, double y) {
-    if (const HitItem<size_t>* mark = item_at(hits_.design_shot_delete_rects, x, y)) {
+    if (const HitItem<size_t>* mark = item_at(chrome_.design_shot_delete_rects, x, y)) {
         const size_t index = mark->payload;
         const Json& shots = model_.store.session_shots();
         if (shots.is_array() && index < shots.size()) model_.store.delete_shot(index);
         return true;
     }
-    if (const HitItem<size_t>* card = item_at(hits_.design_shot_card_rects, x, y)) {
+    if (const HitItem<size_t>* card = item_at(chrome_.design_shot_card_rects, x, y)) {
         select_shot(card->payload);
         return true;
     }
@@ -149,26 +71,31 @@ bool Shell::click_drawer_cards(double x, double y) {
 }
 
 bool Shell::click_rail(double x, double y) {
-    const HitItem<int>* item = item_at(hits_.mode_pill_rects, x, y);
+    const HitItem<View>* item = item_at(chrome_.mode_pill_rects, x, y);
     if (item == nullptr) return false;
     close_header_menus();
     set_mode(item->payload);
     return true;
 }
 
+// A header button opens its menu in place of any other, or closes it when it is open.
 bool Shell::click_header(double x, double y) {
     UiState& ui = model_.ui;
-    if (is_hit(hits_.design_club_btn_rect, x, y)) {
-        ui.show_club_menu = !ui.show_club_menu;
-        ui.show_tools_menu = false;
-    } else if (is_hit(hits_.design_dexterity_btn_rect, x, y)) {
+    const auto toggle = [&ui](Menu menu) {
+        if (ui.menu == menu)
+            ui.menu.reset();
+        else
+            ui.menu = menu;
+    };
+    if (is_hit(chrome_.design_club_btn_rect, x, y)) {
+        toggle(Menu::club);
+    } else if (is_hit(chrome_.design_dexterity_btn_rect, x, y)) {
         // Saved with the next change that writes the history.
         model_.equipment.is_left_handed = !model_.equipment.is_left_handed;
         close_header_menus();
-    } else if (is_hit(hits_.design_tools_btn_rect, x, y)) {
-        ui.show_tools_menu = !ui.show_tools_menu;
-        ui.show_club_menu = false;
-    } else if (is_hit(hits_.design_fullscreen_btn_rect, x, y)) {
+    } else if (is_hit(chrome_.design_tools_btn_rect, x, y)) {
+        toggle(Menu::tools);
+    } else if (is_hit(chrome_.design_fullscreen_btn_rect, x, y)) {
         toggle_fullscreen();
         return true;
     } else {
@@ -181,15 +108,14 @@ bool Shell::click_header(double x, double y) {
 bool Shell::click_drawer_controls(double x, double y) {
     UiState& ui = model_.ui;
     if (ui.sidebar_collapsed || !(x > 64 && x <= ui.sidebar_width)) return false;
-    if (is_hit(hits_.sidebar_session_btn_rect, x, y)) {
-        ui.show_session_dropdown = !ui.show_session_dropdown;
-        ui.show_filter_dropdown = false;
-    } else if (is_hit(hits_.sidebar_new_sess_btn_rect, x, y)) {
+    if (is_hit(chrome_.sidebar_session_btn_rect, x, y)) {
+        ui.menu = ui.menu == Menu::session ? std::nullopt : std::optional(Menu::session);
+    } else if (is_hit(chrome_.sidebar_new_sess_btn_rect, x, y)) {
         model_.store.create_new_session();
-    } else if (is_hit(hits_.sidebar_filter_btn_rect, x, y)) {
-        ui.show_filter_dropdown = !ui.show_filter_dropdown;
-        ui.show_session_dropdown = false;
-    } else if (is_hit(hits_.sidebar_clear_btn_rect, x, y)) {
+        close_layer(ui, Menu::session);
+    } else if (is_hit(chrome_.sidebar_filter_btn_rect, x, y)) {
+        ui.menu = ui.menu == Menu::filter ? std::nullopt : std::optional(Menu::filter);
+    } else if (is_hit(chrome_.sidebar_clear_btn_rect, x, y)) {
         model_.store.clear_session();
     } else {
         return false;
@@ -198,58 +124,67 @@ bool Shell::click_drawer_controls(double x, double y) {
     return true;
 }
 
-// Keys go to an open editor first, which takes every key; otherwise they are shortcuts, and
-// open menus stay open.
+// Keys go to the first open dialog that takes keys, which takes every key; then to the page;
+// otherwise they are shortcuts, and open menus stay open.
 void Shell::handle_key_press(const KeyPress& key) {
-    UiState& ui = model_.ui;
-    if (ui.show_board_assign_modal) {
-        if (layers_.board_assign.key) layers_.board_assign.key(*this, key);
+    if (const Layer* layer = first_open_layer(true)) {
+        layer->key(*this, key);
         return;
     }
-    if (ui.show_aim_modal) {
-        model_.aim.measure_dialog_key(key.key, key.character);
-        return;
-    }
-    for (auto [open, layer] : {std::pair<bool, Layer*>{ui.show_spec_editor_modal, &layers_.spec_editor},
-                               std::pair<bool, Layer*>{ui.show_autofill_modal, &layers_.autofill},
-                               std::pair<bool, Layer*>{ui.show_custom_club_modal, &layers_.custom_club}}) {
-        if (!open) continue;
-        if (layer->key) layer->key(*this, key);
-        return;
-    }
+    const Page& page = pages_.page_for(model_.ui.view_mode);
+    if (page.key && page.key(*this, key)) return;
     run_shortcut(key);
 }
 
 void Shell::run_shortcut(const KeyPress& key) {
-    const std::string& name = key.key;
     const std::string& c = key.character;
-    if (name == "Escape") {
+    switch (key.key) {
+    case Key::escape:
         if (actions_.close_window) actions_.close_window();
         return;
+    case Key::f11:
+        return toggle_fullscreen();
+    case Key::tab:
+        return cycle_mode();
+    case Key::character:
+        break;
+    default:
+        if (const int n = function_key_number(key.key); n >= 1 && n <= 5) {
+            const std::vector<std::string> clubs =
+                fitting_clubs ? fitting_clubs(*this) : std::vector<std::string>{};
+            if (static_cast<size_t>(n) > clubs.size()) return;
+            const std::string& club = clubs[static_cast<size_t>(n - 1)];
+            model_.equipment.current_club = club;
+            model_.host.notify("Switched to " + club, 2000);
+            model_.host.redraw();
+        }
+        return; // other named keys (arrows, F6 ...) do nothing
     }
-    if (name == "F11" || c == "f" || c == "F") return toggle_fullscreen();
-    if (name == "Tab" || c == "m" || c == "M") return cycle_mode();
-    if (name.size() == 2 && name[0] == 'F' && name[1] >= '1' && name[1] <= '5') {
-        const size_t n = static_cast<size_t>(name[1] - '1');
-        const std::vector<std::string> clubs =
-            layers_.fitting_clubs ? layers_.fitting_clubs(*this) : std::vector<std::string>{};
-        if (n >= clubs.size()) return;
-        model_.equipment.current_club = clubs[n];
-        show_notice(model_.ui, model_.host, "Switched to " + clubs[n], 2000);
-        model_.host.redraw();
-        return;
-    }
-    if (!name.empty() && name != c) return; // other named keys (arrows, F6 ...) do nothing
-    static const std::pair<const char*, int> modes[] = {
-        {"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}, {"6", 6}, {"b", 6}, {"B", 6},
-        {"7", 7}, {"8", 8}, {"w", 8}, {"W", 8}, {"0", 0}, {"p", 0}, {"P", 0},
-    };
-    for (const auto& [character, mode] : modes) {
-        if (c == character) return set_mode(mode);
+    if (c == "f" || c == "F") return toggle_fullscreen();
+    if (c == "m" || c == "M") return cycle_mode();
+    static constexpr std::array<std::pair<std::string_view, View>, 15> pages = {{
+        {"1", View::club_studio},
+        {"2", View::range},
+        {"3", View::dispersion},
+        {"4", View::shot_table},
+        {"5", View::big_numbers},
+        {"6", View::my_bag},
+        {"b", View::my_bag},
+        {"B", View::my_bag},
+        {"7", View::fitting},
+        {"8", View::swing_lab},
+        {"w", View::swing_lab},
+        {"W", View::swing_lab},
+        {"0", View::divot_focus},
+        {"p", View::divot_focus},
+        {"P", View::divot_focus},
+    }};
+    for (const auto& [character, view] : pages) {
+        if (c == character) return set_mode(view);
     }
     if (c == "s" || c == "S") return toggle_sidebar();
     if (c == "r" || c == "R") {
-        model_.store.rename_active_session();
+        if (model_.store.rename_active_session()) close_layer(model_.ui, Menu::session);
         model_.host.redraw();
         return;
     }
@@ -260,20 +195,10 @@ void Shell::run_shortcut(const KeyPress& key) {
 }
 
 void Shell::handle_scroll_delta(int step, double mouse_x) {
-    UiState& ui = model_.ui;
+    const UiState& ui = model_.ui;
     if (!ui.sidebar_collapsed && mouse_x > 64 && mouse_x <= ui.sidebar_width) return;
-    if (ui.view_mode == 4) {
-        const Json& shots = model_.store.session_shots();
-        const int count = shots.is_array() ? static_cast<int>(shots.size()) : 0;
-        view_.table_scroll_offset = std::clamp(view_.table_scroll_offset + step, 0, std::max(0, count - 8));
-        model_.host.redraw();
-    } else if (ui.view_mode == 6) {
-        const Json& bag = model_.equipment.bag;
-        const int clubs = bag.is_array() ? static_cast<int>(bag.size()) : 0;
-        view_.bag_scroll_offset =
-            std::clamp(view_.bag_scroll_offset + 30 * step, 0, std::max(0, 72 * clubs - 300));
-        model_.host.redraw();
-    }
+    const Page& page = pages_.page_for(ui.view_mode);
+    if (page.scroll && page.scroll(*this, step)) model_.host.redraw();
 }
 
 } // namespace twk::ui

@@ -132,9 +132,8 @@ TEST(AimFile, LoadsClampedAndReportsAnUnreadableFile) {
 
 struct AimFixture {
     TempDir dir;
-    UiState ui;
     ManualHost host;
-    AimCalibration aim{ui, host, dir / "config/aim.json"};
+    AimCalibration aim{host, dir / "config/aim.json"};
 };
 
 TEST(AimCalibrationFlow, SettingRoundsClampsSavesAndRefreshesTheServer) {
@@ -155,7 +154,7 @@ TEST(AimCalibrationFlow, SettingRoundsClampsSavesAndRefreshesTheServer) {
 
     f.aim.invalidate_server_aim_cache = [] { throw std::runtime_error("server down"); };
     testing::write_file(f.dir / "blocked", "x");
-    AimCalibration unsavable{f.ui, f.host, f.dir / "blocked/aim.json"};
+    AimCalibration unsavable{f.host, f.dir / "blocked/aim.json"};
     unsavable.invalidate_server_aim_cache = f.aim.invalidate_server_aim_cache;
     const std::string out = console_of([&] { unsavable.set_aim_offset(2.0); });
     EXPECT_NE(out.find("[!] Could not save aim calibration: "), std::string::npos);
@@ -168,7 +167,7 @@ TEST(AimCalibrationFlow, FinishingEarlyNamesTheShortfallAndKeepsCollecting) {
     f.aim.toggle_calibration();
     for (const Json& shot : shots_with_angles({1, 1, 1, 1, 1, 1, 1, 1, 1, std::nullopt}))
         f.aim.add_calibration_shot(shot);
-    EXPECT_EQ(f.ui.copy_feedback, "Need 1 more shot");
+    EXPECT_EQ(f.host.notices.copy_feedback, "Need 1 more shot");
     EXPECT_TRUE(f.aim.calibrating());
     f.aim.add_calibration_shot(shots_with_angles({-0.5})[0]);
     EXPECT_FALSE(f.aim.calibrating());
@@ -176,52 +175,33 @@ TEST(AimCalibrationFlow, FinishingEarlyNamesTheShortfallAndKeepsCollecting) {
 
     f.aim.toggle_calibration();
     f.aim.toggle_calibration();
-    EXPECT_EQ(f.ui.copy_feedback, "Need 10 more shots");
+    EXPECT_EQ(f.host.notices.copy_feedback, "Need 10 more shots");
     f.aim.reset_aim();
     EXPECT_FALSE(f.aim.calibrating());
     EXPECT_EQ(f.aim.aim_offset_deg(), 0.0);
-    EXPECT_EQ(f.ui.copy_feedback, "Aim calibration cleared");
+    EXPECT_EQ(f.host.notices.copy_feedback, "Aim calibration cleared");
 }
 
-TEST(MeasureDialog, TypingPreviewsAndEnterApplies) {
+TEST(MeasureDialog, TypedMeasurementsPreviewAndApply) {
     AimFixture f;
-    f.aim.open_measure_dialog();
-    EXPECT_TRUE(f.ui.show_aim_modal);
-    EXPECT_EQ(f.aim.measure_preview_text(), "Enter both measurements");
-    for (const char* c : {"1", "0", ".", "5", ".", "x"})
-        f.aim.measure_dialog_key("", c);
-    EXPECT_EQ(f.aim.measure_dialog().distance, "10.5");
-    f.aim.measure_dialog_key("BackSpace", "");
-    EXPECT_EQ(f.aim.measure_dialog().distance, "10.");
-    EXPECT_EQ(f.aim.measure_preview_text(), "Aim offset  +0.00\u00b0");
-    f.aim.measure_dialog_key("Tab", "");
-    for (const char* c : {"-", "3", "-"})
-        f.aim.measure_dialog_key("", c);
-    EXPECT_EQ(f.aim.measure_dialog().lateral, "-3");
-    EXPECT_EQ(f.aim.measure_preview_text(), "Aim offset  -1.43\u00b0   (1.43\u00b0 left of target)");
-    f.aim.measure_dialog_key("Return", "");
-    EXPECT_FALSE(f.ui.show_aim_modal);
+    EXPECT_EQ(aim_measure_preview_text(aim_measure_preview("", "")), "Enter both measurements");
+    EXPECT_EQ(aim_measure_preview_text(aim_measure_preview("10.", "")), "Aim offset  +0.00\u00b0");
+    EXPECT_EQ(aim_measure_preview_text(aim_measure_preview("10.", "-3")),
+              "Aim offset  -1.43\u00b0   (1.43\u00b0 left of target)");
+    EXPECT_TRUE(f.aim.apply_aim_measurements("10.", "-3"));
     EXPECT_DOUBLE_EQ(f.aim.aim_offset_deg(), -1.43);
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Aim set to -1.43\u00b0");
+    EXPECT_EQ(f.host.notices.copy_feedback, "\u2713 Aim set to -1.43\u00b0");
 }
 
 TEST(MeasureDialog, MissingOrZeroDistanceIsExplained) {
     AimFixture f;
-    f.aim.open_measure_dialog();
-    f.aim.apply_aim_measurements();
-    EXPECT_EQ(f.ui.copy_feedback, "Enter a distance in feet");
-    EXPECT_TRUE(f.ui.show_aim_modal);
-    f.aim.measure_dialog_key("", "0");
-    f.aim.apply_aim_measurements();
-    EXPECT_EQ(f.ui.copy_feedback, "Distance must be greater than zero");
-    f.aim.activate_measure_field("lateral");
-    f.aim.measure_dialog_key("", "-");
-    f.aim.measure_dialog_key("Tab", "");
-    f.aim.measure_dialog_key("", "9");
-    f.aim.apply_aim_measurements();
-    EXPECT_EQ(f.ui.copy_feedback, "Enter a distance in feet") << "a lone minus sign is not a number";
-    f.aim.measure_dialog_key("Escape", "");
-    EXPECT_FALSE(f.ui.show_aim_modal);
+    EXPECT_FALSE(f.aim.apply_aim_measurements("", ""));
+    EXPECT_EQ(f.host.notices.copy_feedback, "Enter a distance in feet");
+    EXPECT_FALSE(f.aim.apply_aim_measurements("0", ""));
+    EXPECT_EQ(f.host.notices.copy_feedback, "Distance must be greater than zero");
+    EXPECT_FALSE(f.aim.apply_aim_measurements("09", "-"));
+    EXPECT_EQ(f.host.notices.copy_feedback, "Enter a distance in feet")
+        << "a lone minus sign is not a number";
     EXPECT_EQ(f.aim.aim_offset_deg(), 0.0);
 }
 

@@ -44,7 +44,7 @@ TEST(App, StartsWithTheDesktopTitleAndMigratesThenLoadsTheHistory) {
     ASSERT_NE(app.store().current_shot(), nullptr);
     EXPECT_EQ((*app.store().current_shot())["shotId"], 2);
     EXPECT_TRUE(app.equipment().is_left_handed);
-    EXPECT_EQ(app.ui_state().view_mode, 9);
+    EXPECT_EQ(app.ui_state().view_mode, ui::View::overview);
     EXPECT_EQ(app.ui_state().sidebar_width, 300);
     EXPECT_FALSE(app.ui_state().persistence_error);
 }
@@ -58,12 +58,12 @@ TEST(App, AFailedMigrationBlocksSavingAndTellsTheUser) {
     TarnwickDesktopApp app(window, channels, paths_in(dir));
     app.host().answer_prompts_with(&answers);
 
-    EXPECT_TRUE(app.store().saving_blocked());
+    EXPECT_TRUE(app.history().saving_blocked());
     const std::string expected = "Could not migrate saved history: Invalid legacy history: " +
                                  (dir / "legacy" / HISTORY_NAME).string() +
                                  ". Original files are unchanged. Restart after fixing the problem.";
     EXPECT_EQ(app.ui_state().persistence_error, expected);
-    EXPECT_FALSE(app.store().save_session_to_file());
+    EXPECT_FALSE(app.history().save_session_to_file());
     EXPECT_FALSE(fs::exists(dir / "data/tarnwick" / HISTORY_NAME));
     EXPECT_EQ(testing::read_file(dir / "legacy" / HISTORY_NAME), "42");
 

@@ -19,17 +19,17 @@ namespace fs = std::filesystem;
 // the parent which shot numbers are safely saved. It never returns; the parent kills it.
 [[noreturn]] void save_forever(const fs::path& path, int acknowledge_fd) {
     EquipmentState equipment;
-    UiState ui;
     ManualHost host;
-    SessionStore store(path, equipment, ui, host);
-    store.load_session_history();
+    testing::SessionParts parts(path, equipment, host);
+    SessionStore& store = parts.store;
+    parts.history.load_session_history();
     int next = 0;
     for (const Json& shot : store.session_shots())
         next = std::max(next, shot["shotId"].get<int>() + 1);
     while (true) {
         store.append_shot(testing::make_shot(next));
         if (next % 7 == 0 && next > 0) store.edit_shot(0)["excluded"] = (next % 2 == 0);
-        if (store.save_session_to_file()) {
+        if (parts.history.save_session_to_file()) {
             if (::write(acknowledge_fd, &next, sizeof next) != sizeof next) ::_exit(3);
         }
         ++next;

@@ -15,10 +15,9 @@ namespace fs = std::filesystem;
 struct EquipmentFixture {
     TempDir dir;
     EquipmentState state;
-    UiState ui;
     ManualHost host;
-    SessionStore store{dir / "history.json", state, ui, host};
-    EquipmentManager equipment{state, store, ui, host, dir / "club_specs_db.json"};
+    testing::SessionParts sessions{dir / "history.json", state, host};
+    EquipmentManager equipment{state, sessions.history, host, dir / "club_specs_db.json"};
 
     EquipmentFixture() {
         state.bag = default_bag();
@@ -57,12 +56,12 @@ TEST(Equipment, RemovingClubsKeepsDefaultNamesAndMovesTheCurrentClub) {
     EXPECT_EQ(f.state.get_bag_club("7 Iron"), nullptr);
     EXPECT_TRUE(f.state.has_club("7 Iron"));
     EXPECT_EQ(f.state.current_club, "Driver");
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Removed 7 Iron");
+    EXPECT_EQ(f.host.notices.copy_feedback, "\u2713 Removed 7 Iron");
 
     f.equipment.add_club_to_bag("  Mini Driver ");
     EXPECT_TRUE(f.state.has_club("Mini Driver"));
     EXPECT_EQ(f.state.current_club, "Mini Driver");
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Added Mini Driver to Bag");
+    EXPECT_EQ(f.host.notices.copy_feedback, "\u2713 Added Mini Driver to Bag");
     f.equipment.remove_club_from_bag("Mini Driver");
     EXPECT_FALSE(f.state.has_club("Mini Driver"));
     EXPECT_EQ(f.saved_bag().size(), 14u);
@@ -80,7 +79,7 @@ TEST(Equipment, AddingAnExistingClubUpdatesItWithoutANotice) {
     EXPECT_EQ(record["model"], "");
     EXPECT_EQ(record["loft_deg"], 31.5);
     EXPECT_EQ(record["lie_deg"], 0.0);
-    EXPECT_FALSE(f.ui.copy_feedback);
+    EXPECT_FALSE(f.host.notices.copy_feedback);
 }
 
 TEST(Equipment, RenamingAClubReplacesItsNameInPlace) {
@@ -110,72 +109,20 @@ TEST(Equipment, ReorderingMovesOneStepAndStopsAtTheEnds) {
     EXPECT_EQ(f.state.bag[13]["name"], "Putter");
 }
 
-TEST(Equipment, CustomClubJoinsBagAndOpensTheEditor) {
+TEST(Equipment, CustomClubJoinsTheBagAndBecomesCurrent) {
     EquipmentFixture f;
-    f.equipment.add_custom_club();
-    EXPECT_TRUE(f.ui.show_custom_club_modal);
-    f.equipment.add_custom_club("  ");
-    f.equipment.add_custom_club("Chipper");
-    EXPECT_FALSE(f.ui.show_custom_club_modal);
+    EXPECT_FALSE(f.equipment.add_custom_club("  "));
+    EXPECT_FALSE(f.host.notices.copy_feedback);
+    EXPECT_TRUE(f.equipment.add_custom_club(" Chipper "));
     EXPECT_EQ(f.state.current_club, "Chipper");
-    EXPECT_TRUE(f.ui.show_spec_editor_modal);
-    EXPECT_EQ(f.equipment.spec_editor().original_name, "Chipper");
-    EXPECT_EQ(f.equipment.spec_editor().focus, "brand");
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Added & Selected 'Chipper'");
-
-    auto& editor = f.equipment.spec_editor();
-    editor.brand = " Acme ";
-    editor.loft = "37";
-    editor.lie = "abc";
-    editor.name = "Chipper 37";
-    f.equipment.save_spec_editor_values();
-    const Json* record = f.state.get_bag_club("Chipper 37");
-    ASSERT_NE(record, nullptr);
-    EXPECT_EQ((*record)["brand"], "Acme");
-    EXPECT_EQ((*record)["loft_deg"], 37.0);
-    EXPECT_EQ((*record)["lie_deg"], 0.0);
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Saved Chipper 37 Specs");
-    EXPECT_FALSE(f.ui.show_spec_editor_modal);
-}
-
-TEST(Equipment, EditorShowsOneDecimalAndEmptyForZero) {
-    EquipmentFixture f;
-    f.equipment.open_club_spec_editor("7 Iron");
-    EXPECT_EQ(f.equipment.spec_editor().loft, "31.0");
-    EXPECT_EQ(f.equipment.spec_editor().lie, "62.5");
-    f.equipment.open_club_spec_editor("Unknown");
-    EXPECT_EQ(f.equipment.spec_editor().category, "Irons");
-    EXPECT_EQ(f.equipment.spec_editor().focus, "name");
-    f.equipment.add_club_to_bag("Blank");
-    f.equipment.open_club_spec_editor("Blank");
-    EXPECT_EQ(f.equipment.spec_editor().loft, "");
-}
-
-TEST(Equipment, ClubNotesWindowChangesOnlyTheDraftOfTheClubItWasOpenedFor) {
-    EquipmentFixture f;
-    ClubSpecUpdate notes;
-    notes.notes = "old";
-    f.equipment.update_club_specs("7 Iron", notes);
-    f.equipment.open_club_spec_editor("7 Iron");
-    f.equipment.edit_spec_notes();
-    ASSERT_EQ(f.host.scripted.asked.back(), "Club Notes|old");
-    f.host.scripted.pending_text_save("bent 1 flat");
-    EXPECT_EQ(f.equipment.spec_editor().notes, "bent 1 flat");
-    EXPECT_EQ((*f.state.get_bag_club("7 Iron"))["notes"], "old"); // stored only by the editor's save
-    f.equipment.save_spec_editor_values();
-    EXPECT_EQ((*f.state.get_bag_club("7 Iron"))["notes"], "bent 1 flat");
-
-    // A window saved after the editor moved on to another club changes nothing.
-    f.equipment.open_club_spec_editor("7 Iron");
-    f.equipment.edit_spec_notes();
-    f.equipment.open_club_spec_editor("PW");
-    const std::string pw_notes = f.equipment.spec_editor().notes;
-    f.host.scripted.pending_text_save("meant for the 7 iron");
-    EXPECT_EQ(f.equipment.spec_editor().notes, pw_notes);
-
-    f.host.scripted.fail_dialogs = true;
-    const std::string out = testing::console_of([&] { f.equipment.edit_spec_notes(); });
-    EXPECT_EQ(out, "[!] Club notes editor failed: no display\n");
+    EXPECT_TRUE(f.state.has_club("Chipper"));
+    ASSERT_NE(f.state.get_bag_club("Chipper"), nullptr);
+    EXPECT_EQ(f.host.notices.copy_feedback, "\u2713 Added & Selected 'Chipper'");
+    EXPECT_EQ(f.saved_bag().back()["name"], "Chipper");
+    // A club already in the bag is only selected.
+    f.state.current_club = "Driver";
+    EXPECT_FALSE(f.equipment.add_custom_club("Chipper"));
+    EXPECT_EQ(f.state.current_club, "Chipper");
 }
 
 TEST(Equipment, ClubNamesNormaliseLikeTheSpecTable) {
@@ -186,27 +133,6 @@ TEST(Equipment, ClubNamesNormaliseLikeTheSpecTable) {
     };
     for (const auto& [name, normalised] : cases)
         EXPECT_EQ(normalize_club_name(name), normalised) << name;
-}
-
-TEST(Equipment, AutofillAppliesOnlyWhatTheTableHas) {
-    EquipmentFixture f;
-    f.equipment.autofill() = AutofillDrafts{" acme ", "forged pro", {"7 Iron", "PW", "AW", "GW", "9 Iron"}};
-    f.equipment.apply_autofill_specs();
-    EXPECT_EQ((*f.state.get_bag_club("7 Iron"))["loft_deg"], 33.0);
-    EXPECT_EQ((*f.state.get_bag_club("PW"))["lie_deg"], 64.0);
-    EXPECT_EQ((*f.state.get_bag_club("7 Iron"))["brand"], "acme");
-    EXPECT_EQ(f.state.get_bag_club("AW"), nullptr) << "clubs without an entry are never added blank";
-    EXPECT_EQ((*f.state.get_bag_club("GW"))["loft_deg"], 50.0) << "an entry without both numbers is skipped";
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Updated 2 club(s) (acme forged pro)");
-
-    f.equipment.autofill() = AutofillDrafts{"Acme", "Unknown", {"7 Iron"}};
-    f.equipment.apply_autofill_specs();
-    EXPECT_EQ(f.ui.copy_feedback, "No specs found for Acme Unknown");
-    f.equipment.autofill() = AutofillDrafts{"Acme", "", {"7 Iron"}};
-    f.ui.show_autofill_modal = true;
-    f.equipment.apply_autofill_specs();
-    EXPECT_EQ(f.ui.copy_feedback, "Select brand, model, and at least one club");
-    EXPECT_TRUE(f.ui.show_autofill_modal);
 }
 
 TEST(Equipment, FetchedSpecsAddMissingClubsAndAMissingTableFindsNothing) {
@@ -222,7 +148,7 @@ TEST(Equipment, FetchedSpecsAddMissingClubsAndAMissingTableFindsNothing) {
 
 TEST(Equipment, TheShippedSpecTableIsReadable) {
     EquipmentFixture f;
-    EquipmentManager shipped{f.state, f.store, f.ui, f.host,
+    EquipmentManager shipped{f.state, f.sessions.history, f.host,
                              fs::path(TWK_TEST_FIXTURES) / "../../data/club_specs_db.json"};
     const auto specs = shipped.fetch_club_specs("Titleist", "T100", {"7i", "PW"});
     ASSERT_EQ(specs.size(), 2u);

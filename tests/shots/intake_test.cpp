@@ -19,11 +19,12 @@ struct IntakeFixture {
     TempDir dir;
     Channels channels;
     EquipmentState equipment;
-    UiState ui;
     ManualHost host;
-    SessionStore store{dir / "history.json", equipment, ui, host};
-    AimCalibration aim{ui, host, dir / "aim.json"};
-    ShotIntake intake{channels, store, equipment, aim, ui, host};
+    SessionList sessions;
+    SessionHistory history{dir / "history.json", sessions, equipment, host};
+    SessionStore store{sessions, history, equipment, host};
+    AimCalibration aim{host, dir / "aim.json"};
+    ShotIntake intake{channels, store, history, equipment, aim, host};
 
     IntakeFixture() { equipment.bag = default_bag(); }
     const Json& shots() { return store.session_shots(); }
@@ -78,7 +79,7 @@ TEST(Intake, AClubPickInTheSameWindowAppliesAfterTheShot) {
     f.intake.poll_queue();
     EXPECT_EQ(f.shots()[0]["club"], "7 Iron");
     EXPECT_EQ(f.equipment.current_club, "Driver");
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Selected Driver");
+    EXPECT_EQ(f.host.notices.copy_feedback, "\u2713 Selected Driver");
 }
 
 TEST(Intake, RangePicksOfUnknownBlankOrCurrentClubsChangeNothing) {
@@ -87,7 +88,7 @@ TEST(Intake, RangePicksOfUnknownBlankOrCurrentClubsChangeNothing) {
     for (const Json& pick : {Json("7 Iron"), Json("Old Club"), Json("   "), Json(7), Json(nullptr)}) {
         f.intake.apply_range_club(pick);
         EXPECT_EQ(f.equipment.current_club, "7 Iron");
-        EXPECT_FALSE(f.ui.copy_feedback) << pick.dump();
+        EXPECT_FALSE(f.host.notices.copy_feedback) << pick.dump();
     }
     f.equipment.bag.push_back(Json{{"name", "Chipper"}});
     f.intake.apply_range_club(Json("  Chipper "));
@@ -129,12 +130,12 @@ TEST(Intake, EquipmentStampsFollowTheBallInPlayAndTheCombineStation) {
     f.equipment.current_club = "7 Iron";
     f.channels.shot_queue.put(make_shot(2));
     f.equipment.current_club = "Driver";
-    f.intake._process_queued_shot(make_shot(3));
+    f.intake.process_queued_shot(make_shot(3));
     f.intake.poll_queue();
     EXPECT_EQ(f.shots()[1]["club"], "Driver");
     EXPECT_FALSE(f.shots()[1].contains("combine_station"));
     f.equipment.current_club = "7 Iron";
-    f.intake._process_queued_shot(make_shot(4));
+    f.intake.process_queued_shot(make_shot(4));
     EXPECT_EQ(f.shots()[3]["combine_station"], "approach");
 }
 
@@ -229,7 +230,7 @@ TEST(Intake, AFailedOverlayPushLeavesTheShotStored) {
         pushed.push_back(shot);
         throw std::runtime_error("server not ready");
     };
-    const std::string out = console_of([&] { f.intake._process_queued_shot(make_shot(1)); });
+    const std::string out = console_of([&] { f.intake.process_queued_shot(make_shot(1)); });
     EXPECT_EQ(out, "[!] OBS push note: server not ready\n");
     ASSERT_EQ(pushed.size(), 1u);
     EXPECT_EQ(pushed[0]["club"], "7 Iron");
@@ -239,7 +240,7 @@ TEST(Intake, AFailedOverlayPushLeavesTheShotStored) {
 TEST(Intake, CalibratingCollectsShotsAndFinishesAtTen) {
     IntakeFixture f;
     f.aim.toggle_calibration();
-    EXPECT_EQ(f.ui.copy_feedback, "Pick one target and hit at it");
+    EXPECT_EQ(f.host.notices.copy_feedback, "Pick one target and hit at it");
     for (int i = 0; i < 10; ++i) {
         Json shot = make_shot(i);
         shot["horizontal_launch_angle_degrees"] = i < 5 ? 2.0 : 2.5;
@@ -248,7 +249,7 @@ TEST(Intake, CalibratingCollectsShotsAndFinishesAtTen) {
     f.intake.poll_queue();
     EXPECT_FALSE(f.aim.calibrating());
     EXPECT_DOUBLE_EQ(f.aim.aim_offset_deg(), 2.25);
-    EXPECT_EQ(f.ui.copy_feedback, "\u2713 Aim set to +2.2\u00b0");
+    EXPECT_EQ(f.host.notices.copy_feedback, "\u2713 Aim set to +2.2\u00b0");
     EXPECT_EQ(testing::read_file(f.dir / "aim.json"), "{\n \"aim_offset_deg\": 2.25\n}");
     // Stored records stay as the device sent them.
     EXPECT_EQ(f.shots()[0]["horizontal_launch_angle_degrees"], 2.0);
@@ -277,31 +278,31 @@ TEST(Intake, ShotsAreFoundByTraceIdNewestFirst) {
     IntakeFixture f;
     Json a = make_shot(1);
     a["shotId"] = "A/B:7";
-    f.intake._process_queued_shot(a);
+    f.intake.process_queued_shot(a);
     f.store.create_new_session("Later");
     Json b = make_shot(2);
     b["shotId"] = nullptr;
     b["timestamp_ns"] = 1712345678901234567LL;
-    f.intake._process_queued_shot(b);
-    f.intake._process_queued_shot(gspro_shot("7i"));
+    f.intake.process_queued_shot(b);
+    f.intake.process_queued_shot(gspro_shot("7i"));
 
-    const Json* found = f.intake._find_shot_by_id("A_B_7");
+    const Json* found = f.intake.find_shot_by_id("A_B_7");
     ASSERT_NE(found, nullptr);
     EXPECT_EQ((*found)["shotId"], "A/B:7");
-    EXPECT_NE(f.intake._find_shot_by_id("1712345678901234567"), nullptr);
-    EXPECT_EQ(f.intake._find_shot_by_id(std::nullopt), nullptr);
-    EXPECT_EQ(f.intake._find_shot_by_id("missing"), nullptr);
+    EXPECT_NE(f.intake.find_shot_by_id("1712345678901234567"), nullptr);
+    EXPECT_EQ(f.intake.find_shot_by_id(std::nullopt), nullptr);
+    EXPECT_EQ(f.intake.find_shot_by_id("missing"), nullptr);
 }
 
 TEST(Intake, ReviewingMeansAnOlderShotIsSelected) {
     IntakeFixture f;
     EXPECT_FALSE(f.intake.is_reviewing_past_shot());
-    f.intake._process_queued_shot(make_shot(1));
-    f.intake._process_queued_shot(make_shot(2));
+    f.intake.process_queued_shot(make_shot(1));
+    f.intake.process_queued_shot(make_shot(2));
     EXPECT_FALSE(f.intake.is_reviewing_past_shot());
     f.store.select_shot(0);
     EXPECT_TRUE(f.intake.is_reviewing_past_shot());
-    f.intake._process_queued_shot(make_shot(3));
+    f.intake.process_queued_shot(make_shot(3));
     EXPECT_FALSE(f.intake.is_reviewing_past_shot()) << "a new shot is selected even while reviewing";
 }
 

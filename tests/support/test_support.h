@@ -2,6 +2,8 @@
 
 #include "core/host.h"
 #include "core/json.h"
+#include "core/notices.h"
+#include "shots/session_store.h"
 
 #include <deque>
 #include <filesystem>
@@ -50,24 +52,44 @@ public:
                    std::function<void(const std::string&)> on_save) override;
 };
 
-// A host whose timers run only when the test says so, in due order.
+// A host whose timers run only when the test says so, in due order. Its notices are kept the
+// way the window keeps them, in its own or in the interface state a test shows.
 class ManualHost : public Host {
 public:
+    explicit ManualHost(Notices* shown = nullptr) : shown_(shown != nullptr ? *shown : notices) {}
+
     ScriptedPrompts scripted;
+    Notices notices;
     int redraws = 0;
 
     void redraw() override { ++redraws; }
     void call_later(int delay_ms, std::function<void()> fn) override;
     Prompts& prompts() override { return scripted; }
+    void notify(const std::string& text, int clear_after_ms) override {
+        show_notice(shown_, *this, text, clear_after_ms);
+    }
+    void storage_error(const std::optional<std::string>& message) override {
+        show_storage_error(shown_, message);
+    }
 
     // Runs every call due within the next ms milliseconds.
     void advance(int ms);
     size_t pending() const { return timers_.size(); }
 
 private:
+    Notices& shown_;
     long long now_ = 0;
     long long sequence_ = 0;
     std::multimap<std::pair<long long, long long>, std::function<void()>> timers_;
+};
+
+// The session components over one history file, wired the way the application wires them.
+struct SessionParts {
+    SessionParts(const std::filesystem::path& path, EquipmentState& equipment, Host& host)
+        : history(path, sessions, equipment, host), store(sessions, history, equipment, host) {}
+    SessionList sessions;
+    SessionHistory history;
+    SessionStore store;
 };
 
 // Every shot in a history file, in session order; empty while there is no readable file yet.

@@ -122,7 +122,7 @@ TEST(OverviewPage, WithoutAShotOnlyTheInvitation) {
     for (const char* text : {"Movement", "Shot Shape", "Club Delivery", "Session Trends"}) {
         EXPECT_EQ(canvas.find_text(text), nullptr) << text;
     }
-    EXPECT_FALSE(f.shell.hits().contact_face_rect);
+    EXPECT_FALSE(f.shell.hits<ui::ContactFaceHits>().face);
 }
 
 TEST(OverviewPage, OneShot) {
@@ -243,7 +243,7 @@ std::pair<double, ui::Anchor> path_tip(bool left_handed) {
     const Call* label = canvas.find_text("PATH");
     EXPECT_EQ(canvas.find_text("3.0\u00b0 in\u2192out") != nullptr, true) << "the value keeps its meaning";
     EXPECT_NE(canvas.find_text("3.5L"), nullptr) << "offline stays left for both hands";
-    EXPECT_EQ(f.shell.hits().contact_face_geometry->left_handed, left_handed);
+    EXPECT_EQ(f.shell.hits<ui::ContactFaceHits>().geometry->left_handed, left_handed);
     const double centre = (arrows[0]->points[0].x + arrows[0]->points[1].x) / 2;
     return {arrows[0]->points[1].x - centre, label->anchor};
 }
@@ -347,9 +347,9 @@ TEST(ContactFace, AClickMarksTheStrikeAndClearMarkRemovesIt) {
     ShellFixture f;
     f.add_shots(2);
     f.draw(W, H);
-    const ui::Rect face = *f.shell.hits().contact_face_rect;
-    const FaceGeometry geometry = *f.shell.hits().contact_face_geometry;
-    EXPECT_FALSE(f.shell.hits().contact_clear_rect);
+    const ui::Rect face = *f.shell.hits<ui::ContactFaceHits>().face;
+    const FaceGeometry geometry = *f.shell.hits<ui::ContactFaceHits>().geometry;
+    EXPECT_FALSE(f.shell.hits<ui::ContactFaceHits>().clear);
 
     const auto [sx, sy] = geometry.mm_to_px(-3.26, 0.74);
     EXPECT_TRUE(face.contains(sx, sy));
@@ -358,7 +358,7 @@ TEST(ContactFace, AClickMarksTheStrikeAndClearMarkRemovesIt) {
     ASSERT_TRUE(stored.contains("marked_contact"));
     EXPECT_EQ(stored["marked_contact"]["horizontal_mm"], -3.5);
     EXPECT_EQ(stored["marked_contact"]["vertical_mm"], 0.5);
-    EXPECT_NE(testing::read_file(f.store.history_path()).find("marked_contact"), std::string::npos);
+    EXPECT_NE(testing::read_file(f.history.history_path()).find("marked_contact"), std::string::npos);
 
     RecordingCanvas canvas = f.draw(W, H);
     EXPECT_NE(canvas.find_text("Marked by you"), nullptr);
@@ -367,8 +367,8 @@ TEST(ContactFace, AClickMarksTheStrikeAndClearMarkRemovesIt) {
     ASSERT_EQ(dot.size(), 1u);
     const Call* link = canvas.find_text("clear mark");
     ASSERT_NE(link, nullptr);
-    ASSERT_TRUE(f.shell.hits().contact_clear_rect);
-    EXPECT_EQ(f.shell.hits().contact_clear_rect->x1, link->x1 - 4);
+    ASSERT_TRUE(f.shell.hits<ui::ContactFaceHits>().clear);
+    EXPECT_EQ(f.shell.hits<ui::ContactFaceHits>().clear->x1, link->x1 - 4);
 
     // Off the playable face: taken, nothing marked.
     const auto [tx, ty] = geometry.mm_to_px(-25, 0);
@@ -377,7 +377,7 @@ TEST(ContactFace, AClickMarksTheStrikeAndClearMarkRemovesIt) {
         EXPECT_EQ(f.store.session_shots()[1]["marked_contact"]["horizontal_mm"], -3.5);
     }
 
-    const ui::Rect clear = *f.shell.hits().contact_clear_rect;
+    const ui::Rect clear = *f.shell.hits<ui::ContactFaceHits>().clear;
     f.shell.handle_mouse_press(clear.x1 + 2, clear.y1 + 2);
     EXPECT_FALSE(f.store.session_shots()[1].contains("marked_contact"));
     canvas = f.draw(W, H);
@@ -391,7 +391,7 @@ TEST(ContactFace, AReportedStrikeIgnoresClicks) {
     shot["open_golf_coach"]["face_impact"] = Json{{"x_mm", 4.2}};
     f.store.append_shot(shot);
     f.draw(W, H);
-    const ui::Rect face = *f.shell.hits().contact_face_rect;
+    const ui::Rect face = *f.shell.hits<ui::ContactFaceHits>().face;
     EXPECT_TRUE(ui::handle_face_click(f.shell, (face.x1 + face.x2) / 2, (face.y1 + face.y2) / 2));
     EXPECT_FALSE(f.store.session_shots()[0].contains("marked_contact"));
     EXPECT_FALSE(ui::handle_face_click(f.shell, face.x1 - 5, face.y1))
@@ -429,7 +429,7 @@ TEST(ContactFace, TheEstimateLearnsFromMarksInEverySession) {
         calls_of(canvas, "oval", [](const Call& c) { return c.stipple == ui::Stipple::gray25; });
     ASSERT_EQ(disc.size(), 1u);
     EXPECT_EQ(disc[0]->fill, ui::tokens::TEAL);
-    const FaceGeometry geometry = *f.shell.hits().contact_face_geometry;
+    const FaceGeometry geometry = *f.shell.hits<ui::ContactFaceHits>().geometry;
     const auto [x, y] = geometry.mm_to_px(3.0, -2.0);
     EXPECT_NEAR((disc[0]->x1 + disc[0]->x2) / 2, x, 1e-9);
     EXPECT_NEAR((disc[0]->y1 + disc[0]->y2) / 2, y, 1e-9);
@@ -462,14 +462,12 @@ TEST(OverviewPage, NoTextsMeetEachOtherOrALineAtTheUsualWindowSizes) {
         bool collapsed;
     };
     for (bool left_handed : {false, true}) {
-        ShellFixture f;
-        testing::write_file(f.dir / "demo.json", dump_json(snapshot::demo_history(60, left_handed)));
-        SessionStore store(f.dir / "demo.json", f.equipment, f.ui, f.host);
-        store.load_session_history();
-        store.select_shot(59);
+        ShellFixture f(ui::asset_dir());
+        testing::write_file(f.dir / "history.json", dump_json(snapshot::demo_history(60, left_handed)));
+        f.history.load_session_history();
+        f.store.select_shot(59);
         f.equipment.is_left_handed = left_handed;
-        ui::Shell shell{ui::ShellModel{f.ui, store, f.equipment, f.aim, f.channels, f.host},
-                        f.recorded_actions(), ui::asset_dir()};
+        ui::Shell& shell = f.shell;
         for (const Size size : {Size{1100, 720, false}, Size{1100, 720, true}, Size{1366, 768, false},
                                 Size{1280, 800, false}, Size{1600, 900, false}, Size{1920, 1080, false},
                                 Size{1920, 1080, true}, Size{2560, 1440, false}}) {

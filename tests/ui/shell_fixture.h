@@ -10,18 +10,30 @@
 namespace twk::testing {
 
 // A shell over real state (session store, equipment, aim calibration) with a host whose
-// dialogs are scripted and whose window actions are recorded.
+// dialogs are scripted, whose notices show in the interface state, and whose window actions
+// are recorded.
 struct ShellFixture {
+    ShellFixture() = default;
+    // A shell that draws with the artwork of that folder.
+    explicit ShellFixture(std::filesystem::path artwork) : assets(std::move(artwork)) {}
+
     TempDir dir;
-    UiState ui;
+    std::filesystem::path assets = dir / "assets";
+    ui::UiState ui;
     EquipmentState equipment;
-    ManualHost host;
-    SessionStore store{dir / "history.json", equipment, ui, host};
-    AimCalibration aim{ui, host, dir / "aim.json"};
+    ManualHost host{&ui};
+    SessionList sessions;
+    SessionHistory history{dir / "history.json", sessions, equipment, host};
+    SessionStore store{sessions, history, equipment, host};
+    EquipmentManager equipment_manager{equipment, history, host, dir / "club_specs_db.json"};
+    AimCalibration aim{host, dir / "aim.json"};
     Channels channels;
     std::vector<std::string> actions;
-    ui::Shell shell{ui::ShellModel{ui, store, equipment, aim, channels, host}, recorded_actions(),
-                    dir / "assets"};
+    ui::Shell shell{model(), recorded_actions(), assets};
+
+    ui::ShellModel model() {
+        return ui::ShellModel{ui, store, history, equipment, equipment_manager, aim, channels, host};
+    }
 
     ui::WindowActions recorded_actions() {
         ui::WindowActions result;
@@ -52,9 +64,10 @@ struct ShellFixture {
         shell.handle_mouse_press(x, y);
     }
 
+    // A key by the window system's name for it ("Escape", "F2"), or by what it types.
     void key(const std::string& name, const std::string& character = "") {
         draw();
-        shell.handle_key_press(ui::KeyPress{name, character});
+        shell.handle_key_press(ui::key_named(name, character));
     }
 };
 

@@ -1,8 +1,12 @@
 #include "shell_fixture.h"
 #include "text_boxes.h"
+#include "ui/aim_dialog.h"
+#include "ui/bag_page.h"
 #include "ui/canvas_widget.h"
+#include "ui/drawer_menus.h"
 #include "ui/pages.h"
 #include "ui/palette.h"
+#include "ui/shot_table_page.h"
 #include "ui/source_status.h"
 #include "ui/theme.h"
 
@@ -15,7 +19,10 @@ namespace twk {
 namespace {
 
 using testing::ShellFixture;
+using ui::Dialog;
+using ui::Menu;
 using ui::RecordingCanvas;
+using ui::View;
 
 const RecordingCanvas::Call* rectangle_with(const RecordingCanvas& canvas, double x1, double y1, double x2,
                                             double y2) {
@@ -29,15 +36,17 @@ const RecordingCanvas::Call* rectangle_with(const RecordingCanvas& canvas, doubl
 TEST(Rail, ItemsSitWhereTheGroupsPutThemAndEachSwitchesItsPage) {
     ShellFixture f;
     const RecordingCanvas canvas = f.draw();
-    const std::vector<std::pair<int, double>> expected = {{9, 92},  {1, 139},  {4, 186}, {5, 233},
-                                                          {2, 340}, {3, 447},  {6, 494}, {7, 541},
-                                                          {8, 588}, {11, 635}, {10, 682}};
-    const auto& hits = f.shell.hits();
+    const std::vector<std::pair<View, double>> expected = {
+        {View::overview, 92},   {View::club_studio, 139}, {View::shot_table, 186}, {View::big_numbers, 233},
+        {View::range, 340},     {View::dispersion, 447},  {View::my_bag, 494},     {View::fitting, 541},
+        {View::swing_lab, 588}, {View::index, 635},       {View::setup, 682}};
+    const auto& hits = f.shell.chrome();
     ASSERT_EQ(hits.mode_pill_rects.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         const auto [mode, y] = expected[i];
         EXPECT_EQ(hits.mode_pill_rects[i].payload, mode);
-        EXPECT_EQ(hits.mode_pill_rects[i].rect, (ui::Rect{0, y - 2, 64, y + 46})) << "mode " << mode;
+        EXPECT_EQ(hits.mode_pill_rects[i].rect, (ui::Rect{0, y - 2, 64, y + 46}))
+            << "mode " << static_cast<int>(mode);
         EXPECT_EQ(hits.design_mode_rects.at(mode), hits.mode_pill_rects[i].rect);
     }
     // The overview is active: background, gold strip, white bold label.
@@ -59,17 +68,17 @@ TEST(Rail, ItemsSitWhereTheGroupsPutThemAndEachSwitchesItsPage) {
 }
 
 TEST(Rail, EveryItemAndLabelFitsTheSmallestWindow) {
-    for (const int active : {10, 9}) {
+    for (const View active : {View::setup, View::overview}) {
         ShellFixture f;
         f.ui.view_mode = active;
         RecordingCanvas canvas = f.draw(1100, 720);
-        const auto& pills = f.shell.hits().mode_pill_rects;
+        const auto& pills = f.shell.chrome().mode_pill_rects;
         ASSERT_EQ(pills.size(), 11u);
         double previous_bottom = 0;
         for (const auto& pill : pills) {
             const double top = pill.rect.y1 + 2, bottom = pill.rect.y2 - 2;
-            EXPECT_LE(bottom, 720) << "mode " << pill.payload;
-            EXPECT_GT(top, previous_bottom) << "mode " << pill.payload;
+            EXPECT_LE(bottom, 720) << "mode " << static_cast<int>(pill.payload);
+            EXPECT_GT(top, previous_bottom) << "mode " << static_cast<int>(pill.payload);
             previous_bottom = bottom;
         }
         for (const char* label : {"Shot", "Club", "Table", "Numbers", "Range", "Dispersion", "Bag", "Fit",
@@ -81,8 +90,8 @@ TEST(Rail, EveryItemAndLabelFitsTheSmallestWindow) {
                 << label << " is cut off at the bottom";
         }
         // The active Setup item's background and gold strip are whole.
-        if (active == 10) {
-            const auto& setup = f.shell.hits().design_mode_rects.at(10);
+        if (active == View::setup) {
+            const auto& setup = f.shell.chrome().design_mode_rects.at(View::setup);
             const auto* background = rectangle_with(canvas, 5, setup.y1 + 2, 59, setup.y2 - 2);
             ASSERT_NE(background, nullptr);
             EXPECT_EQ(background->fill, "#18313A");
@@ -92,25 +101,30 @@ TEST(Rail, EveryItemAndLabelFitsTheSmallestWindow) {
     // gaps between groups only close as far as needed.
     ShellFixture f;
     f.draw(1100, 726 + 4);
-    EXPECT_EQ(f.shell.hits().design_mode_rects.at(10).y1, 682 - 2);
+    EXPECT_EQ(f.shell.chrome().design_mode_rects.at(View::setup).y1, 682 - 2);
 }
 
 TEST(Rail, CyclingRunsThroughTheFirstEightPages) {
     ShellFixture f;
-    for (const auto& [from, to] :
-         std::vector<std::pair<int, int>>{{11, 1}, {9, 1}, {0, 1}, {10, 1}, {1, 2}, {8, 1}}) {
+    for (const auto& [from, to] : std::vector<std::pair<View, View>>{{View::index, View::club_studio},
+                                                                     {View::overview, View::club_studio},
+                                                                     {View::divot_focus, View::club_studio},
+                                                                     {View::setup, View::club_studio},
+                                                                     {View::club_studio, View::range},
+                                                                     {View::swing_lab, View::club_studio}}) {
         f.ui.view_mode = from;
         f.shell.cycle_mode();
-        EXPECT_EQ(f.ui.view_mode, to) << "from " << from;
+        EXPECT_EQ(f.ui.view_mode, to) << "from " << static_cast<int>(from);
     }
 }
 
 TEST(Header, ButtonsAreRightAlignedAndToggleTheirMenus) {
     ShellFixture f;
     f.equipment.current_club = "Driver";
-    f.ui.show_tools_menu = true;
+    f.ui.menu = Menu::tools;
+    f.shell.layers().add(ui::Layer{.id = Menu::tools, .draw = [](ui::Canvas&, ui::Shell&) {}});
     const RecordingCanvas canvas = f.draw(1600, 900);
-    const auto& hits = f.shell.hits();
+    const auto& hits = f.shell.chrome();
     EXPECT_EQ(hits.design_fullscreen_btn_rect, (ui::Rect{1552, 7, 1590, 45}));
     EXPECT_EQ(hits.design_tools_btn_rect, (ui::Rect{1459, 7, 1545, 45}));
     EXPECT_EQ(hits.design_dexterity_btn_rect, (ui::Rect{1394, 7, 1452, 45}));
@@ -123,13 +137,13 @@ TEST(Header, ButtonsAreRightAlignedAndToggleTheirMenus) {
     EXPECT_TRUE(canvas.find_text("Tools  \u25BC")->font.bold);
     EXPECT_EQ(rectangle_with(canvas, 1275, 7, 1387, 45)->fill, "#0A131C");
 
-    f.ui.show_tools_menu = false;
+    f.ui.menu.reset();
     f.click(1300, 20); // club button
-    EXPECT_TRUE(f.ui.show_club_menu);
-    f.ui.show_club_menu = false;
+    EXPECT_EQ(f.ui.menu, Menu::club);
+    f.ui.menu.reset();
     f.click(1500, 20); // tools button
-    EXPECT_TRUE(f.ui.show_tools_menu);
-    f.ui.show_tools_menu = false;
+    EXPECT_EQ(f.ui.menu, Menu::tools);
+    f.ui.menu.reset();
     f.click(1420, 20); // handedness
     EXPECT_TRUE(f.equipment.is_left_handed);
     EXPECT_NE(f.draw().find_text("LH"), nullptr);
@@ -186,7 +200,7 @@ TEST(Drawer, CardsListTheSessionNewestFirstAndSelectShots) {
     ShellFixture f;
     f.add_shots(5, {"7 Iron", "Driver"});
     const RecordingCanvas canvas = f.draw(1600, 900);
-    const auto& cards = f.shell.hits().design_shot_card_rects;
+    const auto& cards = f.shell.chrome().design_shot_card_rects;
     ASSERT_EQ(cards.size(), 5u);
     // The selected (newest) card is 132 high, the others 52, 8 px apart.
     EXPECT_EQ(cards[0].payload, 4u);
@@ -195,11 +209,11 @@ TEST(Drawer, CardsListTheSessionNewestFirstAndSelectShots) {
     EXPECT_EQ(cards[1].rect, (ui::Rect{72, 322, 292, 378}));
     EXPECT_NE(canvas.find_text("Ball Speed"), nullptr);
     EXPECT_EQ(canvas.find_text("5")->x1, 64 + 35);
-    EXPECT_EQ(f.shell.hits().design_shot_delete_rects[1].rect, (ui::Rect{272, 340, 292, 360}));
-    EXPECT_EQ(f.shell.hits().sidebar_session_btn_rect, (ui::Rect{74, 58, 226, 86}));
-    EXPECT_EQ(f.shell.hits().sidebar_new_sess_btn_rect, (ui::Rect{254, 69, 284, 99}));
-    EXPECT_EQ(f.shell.hits().sidebar_filter_btn_rect, (ui::Rect{74, 97, 218, 123}));
-    EXPECT_EQ(f.shell.hits().sidebar_clear_btn_rect, (ui::Rect{74, 862, 290, 892}));
+    EXPECT_EQ(f.shell.chrome().design_shot_delete_rects[1].rect, (ui::Rect{272, 340, 292, 360}));
+    EXPECT_EQ(f.shell.chrome().sidebar_session_btn_rect, (ui::Rect{74, 58, 226, 86}));
+    EXPECT_EQ(f.shell.chrome().sidebar_new_sess_btn_rect, (ui::Rect{254, 69, 284, 99}));
+    EXPECT_EQ(f.shell.chrome().sidebar_filter_btn_rect, (ui::Rect{74, 97, 218, 123}));
+    EXPECT_EQ(f.shell.chrome().sidebar_clear_btn_rect, (ui::Rect{74, 862, 290, 892}));
 
     f.click(150, 340); // the card of shot 4
     EXPECT_EQ(f.store.selected_shot_index(), 3);
@@ -218,7 +232,7 @@ TEST(Drawer, TheFilterKeepsSessionNumbersAndCardsStopAtTheBottom) {
     f.store.set_club_filter("7 Iron");
     const RecordingCanvas canvas = f.draw(1600, 900);
     std::vector<size_t> shown;
-    for (const auto& card : f.shell.hits().design_shot_card_rects)
+    for (const auto& card : f.shell.chrome().design_shot_card_rects)
         shown.push_back(card.payload);
     EXPECT_EQ(shown, (std::vector<size_t>{10, 6, 2}));
     EXPECT_NE(canvas.find_text("11"), nullptr);
@@ -227,7 +241,7 @@ TEST(Drawer, TheFilterKeepsSessionNumbersAndCardsStopAtTheBottom) {
     // In a short window only what fits above h - 52 is listed.
     f.store.set_club_filter("ALL");
     f.draw(1600, 500);
-    const auto& cards = f.shell.hits().design_shot_card_rects;
+    const auto& cards = f.shell.chrome().design_shot_card_rects;
     ASSERT_FALSE(cards.empty());
     EXPECT_LE(cards.back().rect.y2 - 2, 500 - 52);
     EXPECT_LT(cards.size(), 12u);
@@ -247,11 +261,9 @@ TEST(Drawer, ShotNumbersStayInsideTheirBadges) {
         for (int i = 0; i < count; ++i)
             shots.push_back(Json{{"club", "7 Iron"}});
         Json session = {{"id", "s"}, {"name", "Long"}, {"created_at", "2024-01-01 10:00"}, {"shots", shots}};
-        testing::write_file(f.dir / "long.json", dump_json(Json{{"sessions", Json::array({session})}}));
-        SessionStore store(f.dir / "long.json", f.equipment, f.ui, f.host);
-        store.load_session_history();
-        ui::Shell shell{ui::ShellModel{f.ui, store, f.equipment, f.aim, f.channels, f.host},
-                        f.recorded_actions(), f.dir / "assets"};
+        testing::write_file(f.dir / "history.json", dump_json(Json{{"sessions", Json::array({session})}}));
+        f.history.load_session_history();
+        ui::Shell& shell = f.shell;
 
         QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
@@ -292,10 +304,10 @@ TEST(Drawer, ToggleTabHotZoneAndGutter) {
     f.click(300 + 8, 150); // the hot zone reaches 8 px into the page
     EXPECT_TRUE(f.ui.sidebar_collapsed);
     const RecordingCanvas collapsed = f.draw();
-    EXPECT_EQ(f.shell.hits().design_sidebar_toggle_rect, (ui::Rect{64, 54, 92, 98}));
+    EXPECT_EQ(f.shell.chrome().design_sidebar_toggle_rect, (ui::Rect{64, 54, 92, 98}));
     EXPECT_EQ(f.shell.page_offset_x(), 92);
     EXPECT_EQ(rectangle_with(collapsed, 64, 52, 92, 900)->fill, "#0B1D27");
-    EXPECT_TRUE(f.shell.hits().design_shot_card_rects.empty());
+    EXPECT_TRUE(f.shell.chrome().design_shot_card_rects.empty());
     f.click(78, 80);
     EXPECT_FALSE(f.ui.sidebar_collapsed);
     EXPECT_EQ(f.ui.sidebar_width, 300);
@@ -306,7 +318,7 @@ TEST(Drawer, ToggleTabHotZoneAndGutter) {
 
 TEST(Menus, SessionMenuRowsAndTheirActions) {
     ShellFixture f;
-    f.ui.show_session_dropdown = true;
+    f.ui.menu = Menu::session;
     RecordingCanvas single = f.draw();
     std::vector<std::string> rows;
     for (const auto* text : single.texts()) {
@@ -320,10 +332,10 @@ TEST(Menus, SessionMenuRowsAndTheirActions) {
     // Clearing is offered only when a session other than the active one is empty.
     f.add_shots(3);
     f.store.create_new_session("Evening");
-    f.ui.show_session_dropdown = true;
+    f.ui.menu = Menu::session;
     EXPECT_EQ(f.draw().find_text("Clear empty sessions"), nullptr);
     f.store.switch_session(0);
-    f.ui.show_session_dropdown = true;
+    f.ui.menu = Menu::session;
     EXPECT_NE(f.draw().find_text("Clear empty sessions"), nullptr);
     f.store.switch_session(1);
     f.add_shots(2);
@@ -335,118 +347,124 @@ TEST(Menus, SessionMenuRowsAndTheirActions) {
 
     // The row of the fifth session lies over the first shot card: the click switches
     // sessions and selects nothing through the card below.
-    f.ui.show_session_dropdown = true;
+    f.ui.menu = Menu::session;
     f.click(100, 93 + 4 * 28 + 13);
     EXPECT_EQ(f.store.active_session_index(), 4u);
-    EXPECT_FALSE(f.ui.show_session_dropdown);
+    EXPECT_FALSE(f.ui.menu);
     EXPECT_EQ(f.store.selected_shot_index(), 1); // switching selects the session's last shot
 
     // The delete area of the third session deletes it, after asking.
     f.host.scripted.yes_no_answers.push_back(true);
-    f.ui.show_session_dropdown = true;
+    f.ui.menu = Menu::session;
     f.click(290 - 8 - 11, 93 + 2 * 28 + 13);
     EXPECT_EQ(f.store.sessions().size(), 4u);
     EXPECT_EQ(f.host.scripted.asked.back(),
               "Delete session|Delete 'Third' and its 2 shots?\n\nThis cannot be undone.");
 
     // A click outside every row only closes the menu.
-    f.ui.show_session_dropdown = true;
+    f.ui.menu = Menu::session;
     f.click(800, 600);
-    EXPECT_FALSE(f.ui.show_session_dropdown);
+    EXPECT_FALSE(f.ui.menu);
     EXPECT_EQ(f.store.sessions().size(), 4u);
 }
 
 TEST(Menus, FilterMenuOffersFifteenOptionsAndSetsTheFilter) {
     ShellFixture f;
-    f.ui.show_filter_dropdown = true;
+    f.ui.menu = Menu::filter;
     const RecordingCanvas canvas = f.draw();
-    ASSERT_EQ(f.shell.hits().filter_menu_items.size(), 15u);
-    EXPECT_EQ(f.shell.hits().filter_menu_items[0].payload, "ALL");
+    ASSERT_EQ(f.shell.hits<ui::FilterMenuHits>().items.size(), 15u);
+    EXPECT_EQ(f.shell.hits<ui::FilterMenuHits>().items[0].payload, "ALL");
     EXPECT_NE(canvas.find_text("All clubs"), nullptr);
     EXPECT_EQ(canvas.find_text("Putter"), nullptr);
     EXPECT_NE(rectangle_with(canvas, 10, 125, 190, 125 + std::min(360, 15 * 22 + 10)), nullptr);
 
-    const auto& seven = f.shell.hits().filter_menu_items[7];
+    const auto& seven = f.shell.hits<ui::FilterMenuHits>().items[7];
     f.shell.handle_mouse_press(seven.rect.x1 + 20, seven.rect.y1 + 5);
     EXPECT_EQ(f.store.club_filter(), seven.payload);
-    EXPECT_FALSE(f.ui.show_filter_dropdown);
+    EXPECT_FALSE(f.ui.menu);
 
     // The drawer's buttons open one menu and close the other.
-    f.ui.show_session_dropdown = true;
-    f.ui.show_session_dropdown = false;
+    f.ui.menu = Menu::session;
+    f.ui.menu.reset();
     f.click(100, 110);
-    EXPECT_TRUE(f.ui.show_filter_dropdown);
-    f.ui.show_filter_dropdown = false;
+    EXPECT_EQ(f.ui.menu, Menu::filter);
+    f.ui.menu.reset();
     f.click(100, 70);
-    EXPECT_TRUE(f.ui.show_session_dropdown);
+    EXPECT_EQ(f.ui.menu, Menu::session);
 }
 
-TEST(Menus, OnlyTheFirstOpenMenuIsDrawnAndAHeaderMenuClosesOnAnyClick) {
+TEST(Menus, OneMenuAtATimeIsDrawnAndAHeaderMenuClosesOnAnyClick) {
     ShellFixture f;
-    bool tools_drawn = false;
-    f.shell.layers().tools_menu.draw = [&](ui::Canvas&, ui::Shell&) { tools_drawn = true; };
-    f.ui.show_session_dropdown = true;
-    f.ui.show_tools_menu = true;
-    f.draw();
-    EXPECT_FALSE(tools_drawn);
-    f.ui.show_session_dropdown = false;
-    f.draw();
-    EXPECT_TRUE(tools_drawn);
+    std::vector<std::string> drawn;
+    for (const Menu menu : {Menu::tools, Menu::club}) {
+        f.shell.layers().add(ui::Layer{
+            .id = menu,
+            .draw = [&drawn, menu](ui::Canvas&,
+                                   ui::Shell&) { drawn.push_back(menu == Menu::tools ? "tools" : "club"); },
+            .closes_on_outside_click = true});
+    }
+    f.ui.menu = Menu::session;
+    EXPECT_NE(f.draw().find_text("Rename session"), nullptr);
+    EXPECT_TRUE(drawn.empty());
+    // Opening another menu closes the first: only the new one is drawn.
+    f.ui.menu = Menu::tools;
+    EXPECT_EQ(f.draw().find_text("Rename session"), nullptr);
+    EXPECT_EQ(drawn, std::vector<std::string>{"tools"});
 
     // A click with the tools menu open goes to the menu and closes it; the page underneath
     // (here a rail item) is not reached.
     f.click(32, 360);
-    EXPECT_FALSE(f.ui.show_tools_menu);
-    EXPECT_EQ(f.ui.view_mode, 9);
-    f.ui.show_club_menu = true;
+    EXPECT_FALSE(f.ui.menu);
+    EXPECT_EQ(f.ui.view_mode, View::overview);
+    f.ui.menu = Menu::club;
     f.click(32, 360);
-    EXPECT_FALSE(f.ui.show_club_menu);
-    EXPECT_EQ(f.ui.view_mode, 9);
+    EXPECT_FALSE(f.ui.menu);
+    EXPECT_EQ(f.ui.view_mode, View::overview);
 }
 
 TEST(AimDialog, TakesClicksAndKeysFirst) {
     ShellFixture f;
-    f.aim.open_measure_dialog();
+    ui::open_aim_dialog(f.shell);
     RecordingCanvas canvas = f.draw(1600, 900);
     EXPECT_NE(canvas.find_text("Measure your aim"), nullptr);
     EXPECT_NE(canvas.find_text("Click, then type a number\u2026"), nullptr);
     EXPECT_NE(canvas.find_text("Enter both measurements"), nullptr);
-    const ui::Rect box = *f.shell.hits().aim_modal_rect;
+    const ui::Rect box = *f.shell.hits<ui::AimDialogHits>().modal;
     EXPECT_EQ(box.x2 - box.x1, 620);
     EXPECT_EQ(box.y2 - box.y1, 420);
-    EXPECT_FALSE(f.shell.hits().aim_apply_enabled);
+    EXPECT_FALSE(f.shell.hits<ui::AimDialogHits>().apply_enabled);
 
     for (const char* c : {"1", "2"})
         f.key("", c);
     f.key("Tab", "\t");
     for (const char* c : {"-", "6"})
         f.key("", c);
-    EXPECT_EQ(f.aim.measure_dialog().distance, "12");
-    EXPECT_EQ(f.aim.measure_dialog().lateral, "-6");
-    EXPECT_EQ(f.ui.view_mode, 9); // Tab switched fields, it did not cycle pages
+    EXPECT_EQ(f.shell.state<ui::AimDialogState>().distance, "12");
+    EXPECT_EQ(f.shell.state<ui::AimDialogState>().lateral, "-6");
+    EXPECT_EQ(f.ui.view_mode, View::overview); // Tab switched fields, it did not cycle pages
     canvas = f.draw(1600, 900);
     EXPECT_NE(canvas.find_text("-6 |"), nullptr);
-    EXPECT_TRUE(f.shell.hits().aim_apply_enabled);
+    EXPECT_TRUE(f.shell.hits<ui::AimDialogHits>().apply_enabled);
 
     // A click on the rail is a click outside the dialog: it closes, the page stays.
     f.click(32, 360);
-    EXPECT_FALSE(f.ui.show_aim_modal);
-    EXPECT_EQ(f.ui.view_mode, 9);
+    EXPECT_FALSE(f.ui.dialog);
+    EXPECT_EQ(f.ui.view_mode, View::overview);
 
     // Escape closes the dialog, not the window; Return applies.
-    f.aim.open_measure_dialog();
+    ui::open_aim_dialog(f.shell);
     f.key("Escape");
-    EXPECT_FALSE(f.ui.show_aim_modal);
+    EXPECT_FALSE(f.ui.dialog);
     EXPECT_TRUE(f.actions.empty());
-    f.aim.open_measure_dialog();
+    ui::open_aim_dialog(f.shell);
     f.key("", "1");
     f.key("", "0");
     f.click(box.x1 + 40, box.y1 + 174 + 25); // the lateral field
     f.key("", "3");
     f.draw(1600, 900);
-    const ui::Rect apply = *f.shell.hits().aim_apply_rect;
+    const ui::Rect apply = *f.shell.hits<ui::AimDialogHits>().apply;
     f.shell.handle_mouse_press(apply.x1 + 5, apply.y1 + 5);
-    EXPECT_FALSE(f.ui.show_aim_modal);
+    EXPECT_FALSE(f.ui.dialog);
     EXPECT_NEAR(f.aim.aim_offset_deg(), 1.43, 1e-9);
 }
 
@@ -457,24 +475,24 @@ TEST(Keys, ShortcutsWhenNoEditorIsOpen) {
                                                             {"6", 6}, {"b", 6}, {"B", 6}, {"7", 7}, {"8", 8},
                                                             {"w", 8}, {"W", 8}, {"0", 0}, {"p", 0}, {"P", 0}};
     for (const auto& [c, mode] : modes) {
-        f.ui.view_mode = 9;
+        f.ui.view_mode = View::overview;
         f.key("", c);
-        EXPECT_EQ(f.ui.view_mode, mode) << c;
+        EXPECT_EQ(f.ui.view_mode, static_cast<View>(mode)) << c;
     }
-    f.ui.view_mode = 3;
+    f.ui.view_mode = View::dispersion;
     f.key("", "m");
-    EXPECT_EQ(f.ui.view_mode, 4);
+    EXPECT_EQ(f.ui.view_mode, View::shot_table);
     f.key("Tab", "\t");
-    EXPECT_EQ(f.ui.view_mode, 5);
+    EXPECT_EQ(f.ui.view_mode, View::big_numbers);
     f.key("", "f");
     f.key("F11");
     EXPECT_EQ(f.actions, (std::vector<std::string>{"fullscreen on", "fullscreen off"}));
 
     // Open menus do not take keys and stay open.
-    f.ui.show_session_dropdown = true;
+    f.ui.menu = Menu::session;
     f.key("", "4");
-    EXPECT_EQ(f.ui.view_mode, 4);
-    EXPECT_TRUE(f.ui.show_session_dropdown);
+    EXPECT_EQ(f.ui.view_mode, View::shot_table);
+    EXPECT_EQ(f.ui.menu, Menu::session);
 
     f.host.scripted.string_answers.push_back(std::string("Range night"));
     f.key("", "R");
@@ -483,7 +501,7 @@ TEST(Keys, ShortcutsWhenNoEditorIsOpen) {
     EXPECT_TRUE(f.store.session_shots().empty());
 
     // F-keys pick fitting clubs; beyond the list they do nothing.
-    f.shell.layers().fitting_clubs = [](ui::Shell&) { return std::vector<std::string>{"Driver", "5 Iron"}; };
+    f.shell.fitting_clubs = [](ui::Shell&) { return std::vector<std::string>{"Driver", "5 Iron"}; };
     f.key("F2");
     EXPECT_EQ(f.equipment.current_club, "5 Iron");
     EXPECT_EQ(f.ui.copy_feedback, "Switched to 5 Iron");
@@ -494,43 +512,44 @@ TEST(Keys, ShortcutsWhenNoEditorIsOpen) {
     EXPECT_EQ(f.actions.back(), "close");
 
     // The board-assignment dialog takes every key, Escape included.
-    std::vector<std::string> taken;
-    f.shell.layers().board_assign.key = [&](ui::Shell&, const ui::KeyPress& key) {
-        taken.push_back(key.key);
-    };
-    f.ui.show_board_assign_modal = true;
+    std::vector<ui::Key> taken;
+    f.shell.layers().add(
+        ui::Layer{.id = ui::Modal::board_assign,
+                  .draw = [](ui::Canvas&, ui::Shell&) {},
+                  .key = [&](ui::Shell&, const ui::KeyPress& key) { taken.push_back(key.key); }});
+    f.ui.board_assign_open = true;
     f.actions.clear();
     f.key("Escape");
     f.key("", "4");
-    EXPECT_EQ(taken, (std::vector<std::string>{"Escape", ""}));
+    EXPECT_EQ(taken, (std::vector<ui::Key>{ui::Key::escape, ui::Key::character}));
     EXPECT_TRUE(f.actions.empty());
-    EXPECT_EQ(f.ui.view_mode, 4);
+    EXPECT_EQ(f.ui.view_mode, View::shot_table);
 }
 
 TEST(Wheel, ScrollsTheTableAndTheBagWithinTheirLimits) {
     ShellFixture f;
-    f.ui.view_mode = 4;
+    f.ui.view_mode = View::shot_table;
     f.add_shots(5);
     for (int i = 0; i < 3; ++i)
         f.shell.handle_scroll_delta(1, 800);
-    EXPECT_EQ(f.shell.view().table_scroll_offset, 0);
+    EXPECT_EQ(f.shell.state<ui::ShotTableState>().table_scroll_offset, 0);
     f.add_shots(15);
     for (int i = 0; i < 30; ++i)
         f.shell.handle_scroll_delta(1, 800);
-    EXPECT_EQ(f.shell.view().table_scroll_offset, 12);
+    EXPECT_EQ(f.shell.state<ui::ShotTableState>().table_scroll_offset, 12);
     f.shell.handle_scroll_delta(-1, 800);
-    EXPECT_EQ(f.shell.view().table_scroll_offset, 11);
+    EXPECT_EQ(f.shell.state<ui::ShotTableState>().table_scroll_offset, 11);
     f.shell.handle_scroll_delta(1, 150); // over the drawer: nothing
-    EXPECT_EQ(f.shell.view().table_scroll_offset, 11);
+    EXPECT_EQ(f.shell.state<ui::ShotTableState>().table_scroll_offset, 11);
 
-    f.ui.view_mode = 6;
+    f.ui.view_mode = View::my_bag;
     f.equipment.bag = default_bag();
     const int limit = 72 * static_cast<int>(f.equipment.bag.size()) - 300;
     for (int i = 0; i < 200; ++i)
         f.shell.handle_scroll_delta(1, 800);
-    EXPECT_EQ(f.shell.view().bag_scroll_offset, limit);
+    EXPECT_EQ(f.shell.state<ui::BagPageState>().bag_scroll_offset, limit);
     f.shell.handle_scroll_delta(-1, 800);
-    EXPECT_EQ(f.shell.view().bag_scroll_offset, limit - 30);
+    EXPECT_EQ(f.shell.state<ui::BagPageState>().bag_scroll_offset, limit - 30);
 }
 
 TEST(Screen, PagesWithoutAShotAndTheCollapsedFrame) {
@@ -544,7 +563,7 @@ TEST(Screen, PagesWithoutAShotAndTheCollapsedFrame) {
     EXPECT_EQ(ready->fill, "#1D2621");
 
     f.ui.sidebar_collapsed = true;
-    f.ui.view_mode = 4;
+    f.ui.view_mode = View::shot_table;
     RecordingCanvas table = f.draw(1600, 900);
     const auto* name = table.find_text("Shot table");
     ASSERT_NE(name, nullptr);
@@ -552,17 +571,21 @@ TEST(Screen, PagesWithoutAShotAndTheCollapsedFrame) {
     EXPECT_EQ(ui::theme::rail_w(), 64); // only for the duration of the redraw
 
     // A mode without a page of its own shows the club studio.
-    f.ui.view_mode = 42;
+    f.ui.view_mode = static_cast<View>(42);
     EXPECT_NE(f.draw().find_text("Club studio"), nullptr);
 }
 
 TEST(Screen, AFailingLayerStillLeavesThePaletteAsItWas) {
     ShellFixture f;
-    f.shell.layers().board_assign.draw = [](ui::Canvas& canvas, ui::Shell&) {
-        canvas.rectangle(0, 0, 10, 10, "#111923"); // a literal the page palette translates
-        throw std::runtime_error("broken dialog");
-    };
-    f.ui.show_board_assign_modal = true;
+    f.shell.layers().add(ui::Layer{.id = ui::Modal::board_assign,
+                                   .draw =
+                                       [](ui::Canvas& canvas, ui::Shell&) {
+                                           // a literal the page palette translates
+                                           canvas.rectangle(0, 0, 10, 10, "#111923");
+                                           throw std::runtime_error("broken dialog");
+                                       },
+                                   .palette = ui::Palette::page});
+    f.ui.board_assign_open = true;
     f.ui.copy_feedback = "Saved";
     const RecordingCanvas canvas = f.draw();
     EXPECT_NE(rectangle_with(canvas, 0, 0, 10, 10), nullptr);
@@ -625,7 +648,7 @@ TEST(ShotValues, DefaultsAndHandedness) {
 
 TEST(DisplayShots, CorrectedViewsAreMadeOnceAndOnlyForWhatIsShown) {
     ShellFixture f;
-    f.ui.view_mode = 5; // a page of the current shot alone
+    f.ui.view_mode = View::big_numbers; // a page of the current shot alone
     f.add_shots(2000);
     f.aim.set_aim_offset(1.5);
     f.draw(1920, 1080);

@@ -3,6 +3,7 @@
 #include "analytics/aim.h"
 #include "app/desktop_app.h"
 #include "core/atomic_file.h"
+#include "ui/aim_dialog.h"
 #include "ui/assets.h"
 #include "ui/canvas_widget.h"
 
@@ -54,20 +55,23 @@ QImage render(const Options& options) {
     window.resize(options.width, options.height);
     TarnwickDesktopApp app(window, channels, paths);
 
-    UiState& ui = app.ui_state();
-    ui.view_mode = options.mode;
+    ui::UiState& ui = app.ui_state();
+    ui.view_mode = static_cast<ui::View>(options.mode);
     if (options.left_handed) app.equipment().is_left_handed = *options.left_handed;
     ui.sidebar_collapsed = options.drawer_collapsed;
-    ui.show_session_dropdown = options.menu == "session";
-    ui.show_filter_dropdown = options.menu == "filter";
+    if (options.menu == "session") ui.menu = ui::Menu::session;
+    if (options.menu == "filter") ui.menu = ui::Menu::filter;
     if (options.select) app.store().select_shot(*options.select);
     if (options.aim_dialog) {
-        app.aim().open_measure_dialog();
-        for (char c : options.aim_distance)
-            app.aim().measure_dialog_key("", std::string(1, c));
-        app.aim().activate_measure_field("lateral");
-        for (char c : options.aim_lateral)
-            app.aim().measure_dialog_key("", std::string(1, c));
+        // Typed the way the golfer types it: the distance, Tab, the lateral offset.
+        ui::open_aim_dialog(app.shell());
+        auto type = [&](const std::string& text) {
+            for (char c : text)
+                app.shell().handle_key_press(ui::KeyPress{ui::Key::character, std::string(1, c)});
+        };
+        type(options.aim_distance);
+        app.shell().handle_key_press(ui::KeyPress{ui::Key::tab, "\t"});
+        type(options.aim_lateral);
     }
     if (!options.toast.empty()) ui.copy_feedback = options.toast;
     if (!options.banner.empty()) ui.persistence_error = options.banner;
