@@ -30,7 +30,7 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
     root_.setWindowTitle(QString("Tarnwick Dozizazerid Azuvud %1 - Launch Monitor Suite").arg(APP_VERSION));
     ui_.sidebar_width = 270;
     QPalette palette = root_.palette();
-    palette.setColor(QPalette::Window, QColor(QString::fromStdString(ui::theme::color("BG"))));
+    palette.setColor(QPalette::Window, QColor(QString::fromStdString(ui::theme::color(ui::theme::Role::BG))));
     root_.setPalette(palette);
     root_.setAutoFillBackground(true);
 
@@ -73,7 +73,7 @@ void TarnwickApp::migrate_and_load() {
 }
 
 void TarnwickApp::draw_screen(ui::Canvas& canvas) {
-    canvas.rectangle(0, 0, canvas.width(), canvas.height(), ui::theme::color("BG"));
+    canvas.rectangle(0, 0, canvas.width(), canvas.height(), ui::theme::color(ui::theme::Role::BG));
     ui::draw_toast(canvas, ui_);
     ui::draw_storage_banner(canvas, ui_);
 }

@@ -1,6 +1,7 @@
 #include "records/shot_record.h"
 
 #include <cmath>
+#include <numbers>
 
 namespace twk {
 
@@ -158,8 +159,16 @@ bool absent_or_zero(const std::optional<double>& value) {
 
 } // namespace
 
-ShotMetrics extract_metrics_from_view(const Json& view) {
-    ShotMetrics m;
+double ShotNumbers::start_line() const {
+    return std::tan(horizontal_launch * std::numbers::pi / 180.0) * carry;
+}
+
+double ShotNumbers::curve() const {
+    return offline - start_line();
+}
+
+ShotNumbers extract_metrics_from_view(const Json& view) {
+    ShotNumbers m;
     if (!view.is_object()) return m;
     static const Json empty = Json::object();
     const Json* ogc_ptr = coach_section(view);

@@ -62,19 +62,29 @@ std::string member_text(const Json& object, std::string_view key, const std::str
 // A member that is a plain value, written out; empty for objects, lists, null and absence.
 std::string plain_member_text(const Json& object, std::string_view key);
 
-// The flat metric view of one shot used by per-club statistics: carry, total, ball_speed,
-// club_speed, smash, launch_angle, total_spin, offline (yards, mph, degrees, rpm). The caller
-// passes the view it wants read (the aim-corrected copy for display).
-struct ShotMetrics {
+// The numbers of one shot in the units the pages show: yards, mph, degrees, rpm. A value the
+// shot does not have reads 0.
+struct ShotNumbers {
     double carry = 0.0;
     double total = 0.0;
     double ball_speed = 0.0;
     double club_speed = 0.0;
     double smash = 0.0;
     double launch_angle = 0.0;
+    double horizontal_launch = 0.0;
     double total_spin = 0.0;
+    double spin_axis = 0.0;
+    double apex = 0.0;
     double offline = 0.0;
+
+    // Where the ball started, in yards at the carry distance, and how far it bent from there.
+    double start_line() const;
+    double curve() const;
 };
-ShotMetrics extract_metrics_from_view(const Json& view);
+
+// The flat metric view per-club statistics read: carry, total, ball and club speed, smash,
+// launch angle, total spin and offline, each with its fallback keys and derived values. The
+// caller passes the view it wants read (the aim-corrected copy for display).
+ShotNumbers extract_metrics_from_view(const Json& view);
 
 } // namespace twk

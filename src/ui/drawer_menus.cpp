@@ -42,19 +42,21 @@ void draw_session_menu(Canvas& canvas, Shell& shell) {
         const bool is_active = i == active;
         canvas.rectangle(left + 4, y, right - 4, y + 26,
                          is_active ? drawer_style::SELECTED : drawer_style::ROW);
-        if (is_active) canvas.rectangle(left + 4, y, left + 7, y + 26, theme::color("ACCENT_LINE"));
+        if (is_active)
+            canvas.rectangle(left + 4, y, left + 7, y + 26, theme::color(theme::Role::ACCENT_LINE));
         const Json* shots = find_member(sessions[i], "shots");
         const size_t count = shots != nullptr && shots->is_array() ? shots->size() : 0;
         const std::string count_text = std::to_string(count);
         const double count_right = delete_left - 8;
-        canvas.text(count_right, y + 13, count_text, font, count == 0 ? "#5A7078" : theme::color("TEXT_3"),
-                    Anchor::e);
+        canvas.text(count_right, y + 13, count_text, font,
+                    count == 0 ? "#5A7078" : theme::color(theme::Role::TEXT_3), Anchor::e);
         std::string name = plain_member_text(sessions[i], "name");
         if (name.empty()) name = "Session " + std::to_string(i + 1);
         const double name_room = count_right - text.width(canvas, count_text, font) - 10 - (left + 14);
         canvas.text(left + 14, y + 13, text.fit(canvas, name, font, name_room), font,
-                    theme::color(is_active ? "TEXT" : "TEXT_2"), Anchor::w);
-        canvas.text((delete_left + delete_right) / 2, y + 13, "\u2715", font, theme::color("TEXT_3"));
+                    theme::color(is_active ? theme::Role::TEXT : theme::Role::TEXT_2), Anchor::w);
+        canvas.text((delete_left + delete_right) / 2, y + 13, "\u2715", font,
+                    theme::color(theme::Role::TEXT_3));
         hits.items.push_back({Rect{left + 4, y, delete_left - 2, y + 26}, {Action::switch_to, i}});
         hits.items.push_back({Rect{delete_left, y, delete_right, y + 26}, {Action::remove, i}});
         y += 28;
@@ -65,9 +67,10 @@ void draw_session_menu(Canvas& canvas, Shell& shell) {
         hits.items.push_back({Rect{left + 4, y, right - 4, y + 26}, {action}});
         y += 28;
     };
-    if (other_empty) plain_row("Clear empty sessions", theme::color("TEXT_3"), Action::clear_empty);
-    plain_row("\U0001F4DD Session notes", theme::color("TEXT_2"), Action::notes);
-    plain_row("Rename session", theme::color("TEXT_2"), Action::rename);
+    if (other_empty)
+        plain_row("Clear empty sessions", theme::color(theme::Role::TEXT_3), Action::clear_empty);
+    plain_row("\U0001F4DD Session notes", theme::color(theme::Role::TEXT_2), Action::notes);
+    plain_row("Rename session", theme::color(theme::Role::TEXT_2), Action::rename);
     canvas.rectangle(left + 4, y, right - 4, y + 26, drawer_style::NEW_BUTTON, tokens::GOLD);
     canvas.text(left + 14, y + 13, "\uFF0B  New session", Font{ui_font(), 9, true}, tokens::GOLD_LIGHT,
                 Anchor::w);
@@ -86,17 +89,20 @@ void draw_filter_menu(Canvas& canvas, Shell& shell) {
     const double left = 10, top = 125, right = left + 180;
     const double bottom = top + std::min(360.0, static_cast<double>(options.size()) * 22 + 10);
     canvas.rectangle(left + 3, top + 3, right + 3, bottom + 3, drawer_style::MENU_SHADOW);
-    canvas.rectangle(left, top, right, bottom, theme::color("SURFACE"), theme::color("HAIRLINE"));
+    canvas.rectangle(left, top, right, bottom, theme::color(theme::Role::SURFACE),
+                     theme::color(theme::Role::HAIRLINE));
     const Font font{ui_font(), 9};
     const std::string& current = model.store.club_filter();
     double y = 130;
     for (const std::string& option : options) {
         const bool is_current = option == current;
-        canvas.rectangle(left + 4, y, right - 4, y + 20, theme::color(is_current ? "SURFACE_2" : "SURFACE"));
-        if (is_current) canvas.rectangle(left + 4, y, left + 7, y + 20, theme::color("ACCENT_LINE"));
+        canvas.rectangle(left + 4, y, right - 4, y + 20,
+                         theme::color(is_current ? theme::Role::SURFACE_2 : theme::Role::SURFACE));
+        if (is_current)
+            canvas.rectangle(left + 4, y, left + 7, y + 20, theme::color(theme::Role::ACCENT_LINE));
         const std::string label = option == "ALL" ? "All clubs" : option;
         canvas.text(left + 14, y + 10, text.fit(canvas, label, font, right - 8 - (left + 14)), font,
-                    theme::color(is_current ? "TEXT" : "TEXT_2"), Anchor::w);
+                    theme::color(is_current ? theme::Role::TEXT : theme::Role::TEXT_2), Anchor::w);
         hits.items.push_back({Rect{left + 4, y, right - 4, y + 20}, option});
         y += 22;
     }

@@ -15,17 +15,18 @@ void draw_toast(Canvas& canvas, const Notices& notices) {
     const int h = canvas.height();
     const int box_width = std::max(260, 8 * static_cast<int>(character_count(message)) + 36);
     const int left = (w - box_width) / 2;
-    canvas.rectangle(left, h - 60, left + box_width, h - 22, theme::color("ACCENT_DEEP"));
-    canvas.text(left + box_width / 2.0, h - 41, message, Font{ui_font(), 9}, theme::color("ACCENT_TEXT"));
+    canvas.rectangle(left, h - 60, left + box_width, h - 22, theme::color(theme::Role::ACCENT_DEEP));
+    canvas.text(left + box_width / 2.0, h - 41, message, Font{ui_font(), 9},
+                theme::color(theme::Role::ACCENT_TEXT));
 }
 
 void draw_storage_banner(Canvas& canvas, const Notices& notices) {
     if (!notices.persistence_error) return;
     const int w = canvas.width();
     const int h = canvas.height();
-    canvas.rectangle(0, h - 32, w, h, theme::color("ACCENT_DEEP"));
-    canvas.text(12, h - 16, *notices.persistence_error, Font{ui_font(), 10}, theme::color("ACCENT_TEXT"),
-                Anchor::w);
+    canvas.rectangle(0, h - 32, w, h, theme::color(theme::Role::ACCENT_DEEP));
+    canvas.text(12, h - 16, *notices.persistence_error, Font{ui_font(), 10},
+                theme::color(theme::Role::ACCENT_TEXT), Anchor::w);
 }
 
 } // namespace twk::ui

@@ -179,7 +179,7 @@ void draw_club_delivery(PageState& page, const Box& part) {
         canvas, shell, x1 - face_w / 2, top + 20 + size / 2, size, x0, x1, true, &face_bottom);
 
     const Font strike_font = page.font(11, true);
-    canvas.text(x0, top + 43, "Strike", strike_font, theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(x0, top + 43, "Strike", strike_font, theme::color(theme::Role::TEXT_2), Anchor::nw);
 
     const ContactLocation contact = contact_location(page.current);
     std::string headline, detail;
@@ -193,7 +193,7 @@ void draw_club_delivery(PageState& page, const Box& part) {
     const double headline_bottom = page.wrapped(x0, top + 43 + 24, headline, page.font(14, true),
                                                 color::TITLE_TEXT, std::max(110.0, col_w - face_w - 12));
     const double detail_y = std::max(headline_bottom + 4, face_bottom + 6);
-    double last = page.wrapped(x0, detail_y, detail, page.font(10), theme::color("TEXT_3"), col_w);
+    double last = page.wrapped(x0, detail_y, detail, page.font(10), theme::color(theme::Role::TEXT_3), col_w);
 
     if (contact.source() == "marked") {
         const Font link_font = page.font(9);
@@ -217,7 +217,7 @@ void draw_club_delivery(PageState& page, const Box& part) {
     const bool show_label = with_label <= part.y1;
     if (!show_label && y + lines_h > part.y1) return;
     if (show_label) {
-        canvas.text(x0, y, "Boards", boards_label, theme::color("TEXT_2"), Anchor::nw);
+        canvas.text(x0, y, "Boards", boards_label, theme::color(theme::Role::TEXT_2), Anchor::nw);
         y += page.line_height(boards_label);
     }
     for (const std::string& line : lines) {
@@ -230,7 +230,8 @@ void draw_path_and_face(PageState& page, const Box& part) {
     Canvas& canvas = page.canvas;
     const ShotValues& v = page.values;
     const double x0 = part.x0, x1 = part.x1, yt = part.y0, ht = part.height(), col_w = part.width();
-    canvas.text(x0, yt + 2, "Path & Face", page.font(11, true), theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(x0, yt + 2, "Path & Face", page.font(11, true), theme::color(theme::Role::TEXT_2),
+                Anchor::nw);
 
     struct Row {
         const char* label;
@@ -288,17 +289,17 @@ void draw_path_and_face(PageState& page, const Box& part) {
     double row_y = two_lines ? yt + 58 : yt + 55;
     for (const Row& row : rows) {
         canvas.text(x0, row_y, page.fit(row.label, label_font, value_x - x0 - 4), label_font,
-                    theme::color("TEXT_2"), Anchor::nw);
+                    theme::color(theme::Role::TEXT_2), Anchor::nw);
         const bool missing = row.value == "not measured";
         canvas.text(value_x, row_y, page.fit(row.value, value_font, x0 + table_w - value_x), value_font,
-                    missing ? theme::color("TEXT_3") : color::TITLE_TEXT, Anchor::nw);
+                    missing ? theme::color(theme::Role::TEXT_3) : color::TITLE_TEXT, Anchor::nw);
         row_y += 24;
     }
 
     // Top-down: the target straight up, the path as an arrow through impact, the face across it.
     const double m = page.left_handed ? -1.0 : 1.0;
     canvas.line(cx, cy + length + 13, cx, cy - length - 18, Stroke(color::GRID_LINE, 1.0, {3, 5}));
-    canvas.text(cx, cy - length - 22, "TARGET", target_font, theme::color("TEXT_3"), Anchor::s);
+    canvas.text(cx, cy - length - 22, "TARGET", target_font, theme::color(theme::Role::TEXT_3), Anchor::s);
     if (v.club_path_known) {
         const double angle = std::clamp(v.club_path, -12.0, 12.0) * std::numbers::pi / 180.0;
         const double dx = std::tan(angle) * length * m;
@@ -308,15 +309,16 @@ void draw_path_and_face(PageState& page, const Box& part) {
         canvas.text(cx + dx + 8 * m, cy - length + 8, "PATH", tag_font, color::TEAL_TEXT,
                     page.left_handed ? Anchor::e : Anchor::w);
     } else {
-        canvas.line(cx, cy + length, cx, cy - length, Stroke(theme::color("TEXT_3"), 2.0, {3, 5}));
-        canvas.text(cx + 10 * m, cy - length + 8, "PATH N/A", tag_font, theme::color("TEXT_3"),
+        canvas.line(cx, cy + length, cx, cy - length, Stroke(theme::color(theme::Role::TEXT_3), 2.0, {3, 5}));
+        canvas.text(cx + 10 * m, cy - length + 8, "PATH N/A", tag_font, theme::color(theme::Role::TEXT_3),
                     page.left_handed ? Anchor::e : Anchor::w);
     }
     if (v.face_to_target_known) {
         const double a = std::clamp(v.face_to_target, -16.0, 16.0) * m * std::numbers::pi / 180.0;
         const double fx = 28 * std::cos(a), fy = 28 * std::sin(a);
         canvas.line(cx - fx, cy - fy, cx + fx, cy + fy, Stroke(color::GOLD, 4.0));
-        canvas.oval(cx - 4, cy - 4, cx + 4, cy + 4, Shape(theme::color("TEXT_2"), theme::color("BG"), 1.0));
+        canvas.oval(cx - 4, cy - 4, cx + 4, cy + 4,
+                    Shape(theme::color(theme::Role::TEXT_2), theme::color(theme::Role::BG), 1.0));
         canvas.text(cx + fx + 7, cy + fy, "FACE", tag_font, color::GOLD, Anchor::w);
     }
 }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace twk::ui::overview {
 
@@ -29,26 +28,19 @@ bool is_excluded(const Json& shot) {
 
 } // namespace
 
-double ShotNumbers::start_line() const {
-    return std::tan(hlaunch * std::numbers::pi / 180.0) * carry;
-}
-double ShotNumbers::curve() const {
-    return offline - start_line();
-}
-
 ShotNumbers shot_numbers(const Json& shot) {
     ShotNumbers n;
     n.carry = finite_or_zero(us_value(shot, "carry_distance_yards"));
     n.total = finite_or_zero(us_value(shot, "total_distance_yards"));
-    n.ball = finite_or_zero(us_value(shot, "ball_speed_mph"));
+    n.ball_speed = finite_or_zero(us_value(shot, "ball_speed_mph"));
     n.club_speed = finite_or_zero(us_value(shot, "club_speed_mph"));
     n.smash = finite_or_zero(coach_value(shot, "smash_factor"));
-    n.launch = finite_or_zero(shot_value(shot, "vertical_launch_angle_degrees"));
-    n.hlaunch = finite_or_zero(shot_value(shot, "horizontal_launch_angle_degrees"));
+    n.launch_angle = finite_or_zero(shot_value(shot, "vertical_launch_angle_degrees"));
+    n.horizontal_launch = finite_or_zero(shot_value(shot, "horizontal_launch_angle_degrees"));
     // The section's spin first; the top-level copy only stands in when the section has none.
-    n.spin = finite_or_zero(coach_value(shot, "total_spin_rpm"));
-    if (n.spin == 0.0) n.spin = finite_or_zero(shot_value(shot, "total_spin_rpm"));
-    n.axis = finite_or_zero(coach_value(shot, "spin_axis_degrees"));
+    n.total_spin = finite_or_zero(coach_value(shot, "total_spin_rpm"));
+    if (n.total_spin == 0.0) n.total_spin = finite_or_zero(shot_value(shot, "total_spin_rpm"));
+    n.spin_axis = finite_or_zero(coach_value(shot, "spin_axis_degrees"));
     n.apex = finite_or_zero(us_value(shot, "peak_height_yards"));
     n.offline = finite_or_zero(us_value(shot, "offline_distance_yards"));
     return n;
@@ -58,13 +50,13 @@ ShotNumbers current_numbers(const Json& shot, const ShotValues& values) {
     ShotNumbers n;
     n.carry = finite_or_zero(values.carry);
     n.total = finite_or_zero(values.total);
-    n.ball = finite_or_zero(values.ball_speed);
+    n.ball_speed = finite_or_zero(values.ball_speed);
     n.club_speed = finite_or_zero(values.club_speed);
     n.smash = finite_or_zero(values.smash);
-    n.launch = finite_or_zero(values.vertical_launch);
-    n.hlaunch = finite_or_zero(shot_value(shot, "horizontal_launch_angle_degrees"));
-    n.spin = finite_or_zero(values.total_spin);
-    n.axis = finite_or_zero(values.spin_axis);
+    n.launch_angle = finite_or_zero(values.vertical_launch);
+    n.horizontal_launch = finite_or_zero(shot_value(shot, "horizontal_launch_angle_degrees"));
+    n.total_spin = finite_or_zero(values.total_spin);
+    n.spin_axis = finite_or_zero(values.spin_axis);
     n.apex = finite_or_zero(values.apex);
     n.offline = finite_or_zero(values.offline);
     return n;

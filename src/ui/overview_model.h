@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "records/shot_record.h"
 #include "ui/shot_values.h"
 
 #include <cstddef>
@@ -15,25 +16,7 @@ class DisplayShots;
 // numbers of each shot, the club's shots, their spread and trends, and the texts they read as.
 namespace twk::ui::overview {
 
-// The numbers the page reads from a shot (yards, mph, degrees, rpm). Anything missing reads 0.
-struct ShotNumbers {
-    double carry = 0.0;
-    double total = 0.0;
-    double ball = 0.0;
-    double club_speed = 0.0;
-    double smash = 0.0;
-    double launch = 0.0;
-    double hlaunch = 0.0;
-    double spin = 0.0;
-    double axis = 0.0;
-    double apex = 0.0;
-    double offline = 0.0;
-
-    // Where the ball started, in yards at the carry distance, and how far it bent from there.
-    double start_line() const;
-    double curve() const;
-};
-
+// The numbers the page reads from a shot. Anything missing reads 0.
 ShotNumbers shot_numbers(const Json& shot);
 
 // The current shot's numbers: the values the redraw derived, with the horizontal launch read

@@ -149,16 +149,16 @@ void draw_metric_value(PageState& page, double x, double column_end, double y, c
     Canvas& canvas = page.canvas;
     const double room = column_end - 12 - x;
     const Font label_font = page.font(11, true);
-    canvas.text(x, y, page.fit(metric.label, label_font, room), label_font, theme::color("TEXT_2"),
+    canvas.text(x, y, page.fit(metric.label, label_font, room), label_font, theme::color(theme::Role::TEXT_2),
                 Anchor::nw);
     const Font unit_font = page.font(11, true);
     const Font value_font =
         page.font(fitting_size(page, metric.value, largest_pt, metric.unit, unit_font, room), true);
     const std::string value = page.fit(metric.value, value_font, room);
-    canvas.text(x, y + value_dy, value, value_font, theme::color("TEXT"), Anchor::nw);
+    canvas.text(x, y + value_dy, value, value_font, theme::color(theme::Role::TEXT), Anchor::nw);
     if (!metric.unit.empty()) {
         canvas.text(x + page.width(value, value_font) + 7, y + unit_dy, metric.unit, unit_font,
-                    theme::color("TEXT_2"), Anchor::nw);
+                    theme::color(theme::Role::TEXT_2), Anchor::nw);
     }
 }
 
@@ -170,15 +170,15 @@ void draw_paired_metric(PageState& page, double x, double column_end, double y, 
     canvas.line(x, y + 77, column_end - 12, y + 77, color::METRIC_LINE);
 
     const Font small = page.font(9);
-    canvas.text(x, y + 89, secondary.label, small, theme::color("TEXT_3"), Anchor::nw);
+    canvas.text(x, y + 89, secondary.label, small, theme::color(theme::Role::TEXT_3), Anchor::nw);
     const Font secondary_font = page.font(13, true);
     const double unit_w = secondary.unit.empty() ? 0.0 : 5 + page.width(secondary.unit, small);
     const std::string secondary_value = page.fit(secondary.value, secondary_font, room - 58 - unit_w);
     canvas.text(x + 58, y + 87, secondary_value, secondary_font,
-                theme::color(secondary.muted ? "TEXT_3" : "TEXT_2"), Anchor::nw);
+                theme::color(secondary.muted ? theme::Role::TEXT_3 : theme::Role::TEXT_2), Anchor::nw);
     if (!secondary.unit.empty()) {
         canvas.text(x + 58 + page.width(secondary_value, secondary_font) + 5, y + 91, secondary.unit, small,
-                    theme::color("TEXT_3"), Anchor::nw);
+                    theme::color(theme::Role::TEXT_3), Anchor::nw);
     }
 }
 
@@ -193,32 +193,32 @@ double draw_compact_metric(PageState& page, double x, double column_end, double 
     Canvas& canvas = page.canvas;
     const double room = column_end - 12 - x;
     const Font label_font = page.font(10, true);
-    canvas.text(x, y, page.fit(primary.label, label_font, room), label_font, theme::color("TEXT_2"),
-                Anchor::nw);
+    canvas.text(x, y, page.fit(primary.label, label_font, room), label_font,
+                theme::color(theme::Role::TEXT_2), Anchor::nw);
     const Font unit_font = page.font(10, true);
     const double size = fitting_size(page, primary.value, 22, primary.unit, unit_font, room);
     const Font value_font = page.font(size, true);
     const std::string value = page.fit(primary.value, value_font, room);
-    canvas.text(x, y + 15, value, value_font, theme::color("TEXT"), Anchor::nw);
+    canvas.text(x, y + 15, value, value_font, theme::color(theme::Role::TEXT), Anchor::nw);
     if (!primary.unit.empty()) {
         // Ascents grow about 1.2 pixels per point: this puts the unit on the value's baseline,
         // a touch above it as in the wide ribbon.
         canvas.text(x + page.width(value, value_font) + 7, y + 15 + 1.1 * (size - 10), primary.unit,
-                    unit_font, theme::color("TEXT_2"), Anchor::nw);
+                    unit_font, theme::color(theme::Role::TEXT_2), Anchor::nw);
     }
     if (!secondary) return y + 15 + page.line_height(value_font);
     const Font small = page.font(9);
     const Font secondary_font = page.font(10, true);
     const double label_w = page.width(secondary->label, small);
-    canvas.text(x, y + 50, secondary->label, small, theme::color("TEXT_3"), Anchor::nw);
+    canvas.text(x, y + 50, secondary->label, small, theme::color(theme::Role::TEXT_3), Anchor::nw);
     const double value_x = x + label_w + 6;
     const double unit_w = secondary->unit.empty() ? 0.0 : 4 + page.width(secondary->unit, small);
     const std::string text = page.fit(secondary->value, secondary_font, column_end - 12 - value_x - unit_w);
-    canvas.text(value_x, y + 49, text, secondary_font, theme::color(secondary->muted ? "TEXT_3" : "TEXT_2"),
-                Anchor::nw);
+    canvas.text(value_x, y + 49, text, secondary_font,
+                theme::color(secondary->muted ? theme::Role::TEXT_3 : theme::Role::TEXT_2), Anchor::nw);
     if (!secondary->unit.empty()) {
         canvas.text(value_x + page.width(text, secondary_font) + 4, y + 50, secondary->unit, small,
-                    theme::color("TEXT_3"), Anchor::nw);
+                    theme::color(theme::Role::TEXT_3), Anchor::nw);
     }
     return std::max(y + 49 + page.line_height(secondary_font), y + 50 + page.line_height(small));
 }
@@ -242,7 +242,7 @@ void draw_ribbon(PageState& page, const Layout& layout) {
     const double ix = x0 + 24;
     const Font number_font = page.font(12, true);
     const std::string number = "Shot " + std::to_string(page.selected + 1);
-    canvas.text(ix, y0 + 22, number, number_font, theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(ix, y0 + 22, number, number_font, theme::color(theme::Role::TEXT_2), Anchor::nw);
     const double club_x = ix + page.width(number, number_font) + 12;
     const Font club_font = page.font(16, true);
     canvas.text(club_x, y0 + 19, page.fit(page.club, club_font, x0 + identity_w - 16 - club_x), club_font,
@@ -260,10 +260,10 @@ void draw_ribbon(PageState& page, const Layout& layout) {
         {{"Carry", fixed(n.carry, 1), "yds"}, Metric{"Total", fixed(n.total, 1), "yds"}},
         // A club speed the device derived from a clamped impact model says nothing about the
         // strike.
-        {{"Ball Speed", fixed(n.ball, 1), "mph"},
+        {{"Ball Speed", fixed(n.ball_speed, 1), "mph"},
          Metric{"Club", page.smash_clamped ? "--" : fixed(n.club_speed, 1), "mph", page.smash_clamped}},
-        {{"VLA", fixed(n.launch, 1) + "\u00b0", ""}, Metric{"HLA", hla_text(n.hlaunch), ""}},
-        {{"Spin Rate", fixed(n.spin, 0), "rpm"}, std::nullopt},
+        {{"VLA", fixed(n.launch_angle, 1) + "\u00b0", ""}, Metric{"HLA", hla_text(n.horizontal_launch), ""}},
+        {{"Spin Rate", fixed(n.total_spin, 0), "rpm"}, std::nullopt},
         {{"Apex", fixed(n.apex * 3, 0), "ft"}, std::nullopt},
         {{"Offline", side_text(n.offline), "yds"}, std::nullopt},
     }};
@@ -365,7 +365,7 @@ void draw_dispersion(PageState& page, const Box& col) {
     const Font subtitle_font = page.font(10);
     canvas.text(col.x0, col.y0 + 27,
                 page.fit(page.club + " \u00b7 carry landing pattern", subtitle_font, col.width()),
-                subtitle_font, theme::color("TEXT_3"), Anchor::nw);
+                subtitle_font, theme::color(theme::Role::TEXT_3), Anchor::nw);
 
     // Kept between redraws: a long session must not cost an allocation per shot.
     DispersionPoints& points = page.shell.state<DispersionPoints>();
@@ -396,7 +396,7 @@ void draw_dispersion(PageState& page, const Box& col) {
         const double y = top + share * ph;
         canvas.line(left, y, right, y, Stroke(color::HORIZONTAL_GUIDE, 1.0, {2, 6}));
         const double carry = d.cmin + (bottom - y) / ph * (d.cmax - d.cmin);
-        canvas.text(left - 11, y, fixed(carry, 0), guide_font, theme::color("TEXT_2"), Anchor::e);
+        canvas.text(left - 11, y, fixed(carry, 0), guide_font, theme::color(theme::Role::TEXT_2), Anchor::e);
     }
     canvas.line(x_of(0), top, x_of(0), bottom, Stroke(color::TARGET_GUIDE, 2.0, {4, 6}));
 
@@ -435,17 +435,20 @@ void draw_dispersion(PageState& page, const Box& col) {
     }
 
     const Font axis_font = page.font(11, true);
-    canvas.text(left, bottom + 17, fixed(d.omax, 0) + " L", axis_font, theme::color("TEXT_2"), Anchor::n);
-    canvas.text(right, bottom + 17, fixed(d.omax, 0) + " R", axis_font, theme::color("TEXT_2"), Anchor::n);
+    canvas.text(left, bottom + 17, fixed(d.omax, 0) + " L", axis_font, theme::color(theme::Role::TEXT_2),
+                Anchor::n);
+    canvas.text(right, bottom + 17, fixed(d.omax, 0) + " R", axis_font, theme::color(theme::Role::TEXT_2),
+                Anchor::n);
     canvas.text(x_of(0), bottom + 17, "TARGET", page.font(9, true), color::TEAL_SOFT, Anchor::n);
 
     const Font legend_font = page.font(10);
     const double y1 = col.y1;
     canvas.oval(col.x0 + 2, y1 - 20, col.x0 + 14, y1 - 8, Shape(color::GOLD, "", 0));
-    canvas.text(col.x0 + 20, y1 - 14, "Current shot", legend_font, theme::color("TEXT_2"), Anchor::w);
+    canvas.text(col.x0 + 20, y1 - 14, "Current shot", legend_font, theme::color(theme::Role::TEXT_2),
+                Anchor::w);
     canvas.oval(col.x0 + 124, y1 - 18, col.x0 + 130, y1 - 12, Shape(color::SESSION_DOT, "", 0));
     canvas.text(col.x0 + 136, y1 - 15, "Session (" + std::to_string(carries.size()) + ")", legend_font,
-                theme::color("TEXT_2"), Anchor::w);
+                theme::color(theme::Role::TEXT_2), Anchor::w);
 }
 
 void draw_shot_shape(PageState& page, const Box& col) {
@@ -475,7 +478,7 @@ void draw_shot_shape(PageState& page, const Box& col) {
                     direction_font, color::GOLD, Anchor::w);
     }
 
-    canvas.text(x0, y0 + 95, "Movement", page.font(11, true), theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(x0, y0 + 95, "Movement", page.font(11, true), theme::color(theme::Role::TEXT_2), Anchor::nw);
     const Font movement_font = page.font(28, true);
     const std::string movement_value = page.fit(movement_text(movement), movement_font, col.width());
     canvas.text(x0, y0 + 118, movement_value, movement_font, color::GOLD, Anchor::nw);
@@ -488,7 +491,7 @@ void draw_shot_shape(PageState& page, const Box& col) {
     const double middle = (ax0 + ax1) / 2, half = (ax1 - ax0) / 2;
     const double scale = std::max({5.0, 1.35 * std::abs(start), 1.35 * std::abs(offline)});
     auto px = [&](double v) { return middle + v / scale * half; };
-    canvas.line(ax0, ay, ax1, ay, theme::color("GUIDE"));
+    canvas.line(ax0, ay, ax1, ay, theme::color(theme::Role::GUIDE));
     // On a short page the target line starts below the movement value rather than through it.
     const double target_top = px(0) <= movement_right + 4 ? std::max(ay - 30, movement_bottom + 2) : ay - 30;
     canvas.line(px(0), target_top, px(0), ay + 18, Stroke(color::SHAPE_TARGET, 2.0, {5, 5}));
@@ -501,8 +504,9 @@ void draw_shot_shape(PageState& page, const Box& col) {
     } else {
         canvas.line(sx, ay, ex, ay, Stroke(color::TEAL_LINE, 4.0));
     }
-    canvas.oval(sx - 8, ay - 8, sx + 8, ay + 8, Shape(theme::color("BG"), color::TEAL_LINE, 2.0));
-    canvas.oval(ex - 9, ay - 9, ex + 9, ay + 9, Shape(color::FINISH_POINT, theme::color("TEXT_2"), 1.0));
+    canvas.oval(sx - 8, ay - 8, sx + 8, ay + 8, Shape(theme::color(theme::Role::BG), color::TEAL_LINE, 2.0));
+    canvas.oval(ex - 9, ay - 9, ex + 9, ay + 9,
+                Shape(color::FINISH_POINT, theme::color(theme::Role::TEXT_2), 1.0));
 
     const Font tag_font = page.font(9, true);
     const Font value_font = page.font(11, true);
@@ -514,8 +518,8 @@ void draw_shot_shape(PageState& page, const Box& col) {
         std::max(page.width(finish_text, value_font), page.width("FINISH", tag_font)) / 2;
     const auto [start_label, finish_label] =
         label_positions(sx, ex, ax0, ax1, x0, x1, half_start, half_finish);
-    canvas.text(start_label, ay + 28, "START", tag_font, theme::color("TEXT_3"), Anchor::n);
-    canvas.text(finish_label, ay + 28, "FINISH", tag_font, theme::color("TEXT_3"), Anchor::n);
+    canvas.text(start_label, ay + 28, "START", tag_font, theme::color(theme::Role::TEXT_3), Anchor::n);
+    canvas.text(finish_label, ay + 28, "FINISH", tag_font, theme::color(theme::Role::TEXT_3), Anchor::n);
     canvas.text(start_label, ay + 47, start_text, value_font, color::TEAL_TEXT, Anchor::n);
     canvas.text(finish_label, ay + 47, finish_text, value_font, color::FINISH_TEXT, Anchor::n);
 
@@ -538,7 +542,8 @@ void draw_shot_shape(PageState& page, const Box& col) {
     if (mix.total() == 0) return;
     const double my = y1 - 86;
     canvas.line(x0, my - 14, x1, my - 14, color::SOFT_LINE);
-    canvas.text(x0, my, "Session Shape Mix", page.font(10, true), theme::color("TEXT_2"), Anchor::nw);
+    canvas.text(x0, my, "Session Shape Mix", page.font(10, true), theme::color(theme::Role::TEXT_2),
+                Anchor::nw);
 
     struct Segment {
         Bucket bucket;
@@ -583,7 +588,7 @@ void draw_shot_shape(PageState& page, const Box& col) {
         const double ly = my + 52 + (i / per_row) * 16;
         canvas.oval(lx, ly, lx + 7, ly + 7, Shape(segments[i].colour, "", 0));
         canvas.text(lx + 12, ly + 3.5, page.fit(labels[i], legend_font, std::min(entry_w, x1 - lx) - 12),
-                    legend_font, theme::color("TEXT_2"), Anchor::w);
+                    legend_font, theme::color(theme::Role::TEXT_2), Anchor::w);
     }
 }
 

@@ -10,6 +10,11 @@ namespace twk::ui::overview {
 
 namespace {
 
+// The trend lines' values, kept between redraws so a redraw allocates nothing for them.
+struct TrendSeries {
+    std::array<std::vector<double>, 6> series;
+};
+
 // A trend: up to sixteen values joined by a smoothed line, lowest at the bottom.
 void draw_sparkline(Canvas& canvas, const std::vector<double>& values, double x0, double x1, double centre,
                     const char* colour) {
@@ -42,7 +47,8 @@ void draw_session_band(PageState& page, const Box& band) {
     const Font count_font = page.font(10, true);
     const std::string count_text = std::to_string(shots.size()) + " shots";
     const double count_w = page.width(count_text, count_font);
-    canvas.text(summary_x1 - 18, yb + 18, count_text, count_font, theme::color("TEXT_2"), Anchor::ne);
+    canvas.text(summary_x1 - 18, yb + 18, count_text, count_font, theme::color(theme::Role::TEXT_2),
+                Anchor::ne);
     const Font title_font = page.font(15, true);
     canvas.text(x0, yb + 15,
                 page.fit("Session \u00b7 " + page.club, title_font, summary_w - 18 - count_w - 12),
@@ -53,10 +59,10 @@ void draw_session_band(PageState& page, const Box& band) {
         const ShotNumbers& n = shot.numbers;
         carry += n.carry;
         total += n.total;
-        ball += n.ball;
+        ball += n.ball_speed;
         club_speed += n.club_speed;
-        launch += n.launch;
-        spin += n.spin;
+        launch += n.launch_angle;
+        spin += n.total_spin;
         offline += n.offline;
         smash += n.smash;
     }
@@ -85,9 +91,9 @@ void draw_session_band(PageState& page, const Box& band) {
         const double x = x0 + static_cast<double>(i % 2) * item_w;
         const double y = yb + 51 + static_cast<double>(i / 2) * row_step;
         canvas.text(x, y, page.fit(items[i].label, item_label, item_w - 8), item_label,
-                    theme::color("TEXT_2"), Anchor::nw);
+                    theme::color(theme::Role::TEXT_2), Anchor::nw);
         canvas.text(x, y + 18, page.fit(items[i].value, item_value, item_w - 8), item_value,
-                    items[i].muted ? theme::color("TEXT_3") : color::TITLE_TEXT, Anchor::nw);
+                    items[i].muted ? theme::color(theme::Role::TEXT_3) : color::TITLE_TEXT, Anchor::nw);
     }
     canvas.line(summary_x1 + 2, yb + 12, summary_x1 + 2, y1 - 8, color::SESSION_DIVIDER);
 
@@ -96,22 +102,22 @@ void draw_session_band(PageState& page, const Box& band) {
     const size_t recent = std::min<size_t>(16, shots.size());
     const std::string last_text = "Last " + std::to_string(recent) + " shots";
     const double last_w = page.width(last_text, count_font);
-    canvas.text(x1, yb + 18, last_text, count_font, theme::color("TEXT_2"), Anchor::ne);
+    canvas.text(x1, yb + 18, last_text, count_font, theme::color(theme::Role::TEXT_2), Anchor::ne);
     canvas.text(tx, yb + 15, page.fit("Session Trends", title_font, x1 - tx - last_w - 12), title_font,
                 color::TITLE_TEXT, Anchor::nw);
 
     enum Measure { CARRY, SPIN, OFFLINE, START, CURVE, BALL };
-    static std::array<std::vector<double>, 6> series; // reused between redraws
+    auto& series = page.shell.state<TrendSeries>().series; // kept between redraws
     for (auto& values : series)
         values.clear();
     for (size_t i = shots.size() - recent; i < shots.size(); ++i) {
         const ShotNumbers& n = shots[i].numbers;
         series[CARRY].push_back(plot_value(n.carry));
-        series[SPIN].push_back(plot_value(n.spin));
+        series[SPIN].push_back(plot_value(n.total_spin));
         series[OFFLINE].push_back(plot_value(n.offline));
         series[START].push_back(plot_value(n.start_line()));
         series[CURVE].push_back(plot_value(n.curve()));
-        series[BALL].push_back(plot_value(n.ball));
+        series[BALL].push_back(plot_value(n.ball_speed));
     }
     const double curve_mean = mean_of(series[CURVE]);
     struct Trend {
@@ -147,11 +153,11 @@ void draw_session_band(PageState& page, const Box& band) {
         // On a narrow band the sparkline starts after the spread text instead of over it.
         const double spark_x0 = std::max(cx + 0.63 * tw, cx + 128 + spread_w + 12);
         const double spark_x1 = cx + tw - 4;
-        canvas.text(cx, ry, page.fit(trend.label, label_font, 124), label_font, theme::color("TEXT_2"),
-                    Anchor::nw);
+        canvas.text(cx, ry, page.fit(trend.label, label_font, 124), label_font,
+                    theme::color(theme::Role::TEXT_2), Anchor::nw);
         canvas.text(cx, ry + 21, page.fit(trend.average, average_font, std::min(120.0, spark_x0 - cx - 8)),
                     average_font, color::TITLE_TEXT, Anchor::nw);
-        canvas.text(cx + 128, ry + 24, spread, spread_font, theme::color("TEXT_3"), Anchor::nw);
+        canvas.text(cx + 128, ry + 24, spread, spread_font, theme::color(theme::Role::TEXT_3), Anchor::nw);
         if (spark_x1 - spark_x0 >= 24)
             draw_sparkline(canvas, series[trend.measure], spark_x0, spark_x1, ry + 23, trend.colour);
     }

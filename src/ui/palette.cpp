@@ -9,30 +9,30 @@ namespace twk::ui {
 
 namespace {
 
-struct Role {
-    const char* name;
+struct PageRole {
+    theme::Role role;
     const char* value;
 };
 
-constexpr std::array<Role, 18> PAGE_ROLES = {{
-    {"BG", "#0A2029"},
-    {"RAIL", "#0B1B24"},
-    {"SURFACE", "#0D2731"},
-    {"SURFACE_2", "#15333D"},
-    {"HAIRLINE", "#2A4C55"},
-    {"TEXT", "#F3F6FA"},
-    {"TEXT_2", "#B3BEC2"},
-    {"TEXT_3", "#70868C"},
-    {"ACCENT_DEEP", "#173B42"},
-    {"ACCENT", "#D4A24F"},
-    {"ACCENT_LINE", "#58B7B4"},
-    {"ACCENT_TEXT", "#78C4C1"},
-    {"GOOD", "#39A879"},
-    {"WARN", "#D4A24F"},
-    {"DANGER", "#E34A4A"},
-    {"GOLD", "#D4A24F"},
-    {"GUIDE", "#456D76"},
-    {"MUTED", "#70868C"},
+constexpr std::array<PageRole, theme::ROLE_COUNT> PAGE_ROLES = {{
+    {theme::Role::BG, "#0A2029"},
+    {theme::Role::RAIL, "#0B1B24"},
+    {theme::Role::SURFACE, "#0D2731"},
+    {theme::Role::SURFACE_2, "#15333D"},
+    {theme::Role::HAIRLINE, "#2A4C55"},
+    {theme::Role::TEXT, "#F3F6FA"},
+    {theme::Role::TEXT_2, "#B3BEC2"},
+    {theme::Role::TEXT_3, "#70868C"},
+    {theme::Role::ACCENT_DEEP, "#173B42"},
+    {theme::Role::ACCENT, "#D4A24F"},
+    {theme::Role::ACCENT_LINE, "#58B7B4"},
+    {theme::Role::ACCENT_TEXT, "#78C4C1"},
+    {theme::Role::GOOD, "#39A879"},
+    {theme::Role::WARN, "#D4A24F"},
+    {theme::Role::DANGER, "#E34A4A"},
+    {theme::Role::GOLD, "#D4A24F"},
+    {theme::Role::GUIDE, "#456D76"},
+    {theme::Role::MUTED, "#70868C"},
 }};
 
 struct Literal {
@@ -119,19 +119,19 @@ double PaletteCanvas::measure_line_height(const Font& font) {
 
 PagePaletteScope::PagePaletteScope() {
     saved_.reserve(PAGE_ROLES.size());
-    for (const Role& role : PAGE_ROLES) {
-        saved_.emplace_back(role.name,
-                            theme::has(role.name) ? std::optional(theme::color(role.name)) : std::nullopt);
-        theme::set(role.name, role.value);
+    for (const PageRole& page : PAGE_ROLES) {
+        saved_.emplace_back(page.role,
+                            theme::has(page.role) ? std::optional(theme::color(page.role)) : std::nullopt);
+        theme::set(page.role, page.value);
     }
 }
 
 PagePaletteScope::~PagePaletteScope() {
-    for (const auto& [name, value] : saved_) {
+    for (const auto& [role, value] : saved_) {
         if (value)
-            theme::set(name, *value);
+            theme::set(role, *value);
         else
-            theme::erase(name);
+            theme::erase(role);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/canvas.h"
+#include "ui/theme.h"
 
 #include <functional>
 #include <optional>
@@ -49,7 +50,7 @@ public:
     PagePaletteScope& operator=(const PagePaletteScope&) = delete;
 
 private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    std::vector<std::pair<theme::Role, std::optional<std::string>>> saved_;
 };
 
 // Runs one page renderer inside the page palette: the roles swapped and every literal colour

@@ -109,7 +109,7 @@ void Shell::draw_screen(Canvas& canvas) {
     const UiState& ui = model_.ui;
     theme::RailWidthScope rail_width(ui.sidebar_collapsed ? tokens::NAV_RAIL_W + tokens::COLLAPSED_GUTTER_W
                                                           : theme::RAIL_W);
-    canvas.rectangle(0, 0, w, h, theme::color("BG"));
+    canvas.rectangle(0, 0, w, h, theme::color(theme::Role::BG));
 
     shots_.refresh();
     ShotValues values = no_shot_values();
@@ -202,7 +202,7 @@ void Shell::draw_collapsed_gutter(Canvas& canvas, int h) {
     canvas.rectangle(64, HEADER_H, 92, h, "#0B1D27");
     canvas.line(91, HEADER_H, 91, h, "#29464F");
     canvas.rectangle(66, 58, 90, 94, "#102832", "#31535C");
-    draw_chevron(canvas, 78, 76, false, theme::color("TEXT_2"));
+    draw_chevron(canvas, 78, 76, false, theme::color(theme::Role::TEXT_2));
     chrome_.design_sidebar_toggle_rect = Rect{64, 54, 92, 98};
 }
 
@@ -246,7 +246,7 @@ void Shell::draw_header(Canvas& canvas, int w) {
         const Font font{display_font(), 10, button.active};
         const std::string label = text_.fit(canvas, button.label, font, button.width - 12);
         canvas.text((rect.x1 + rect.x2) / 2, 26, label, font,
-                    theme::color(button.active ? "TEXT" : "TEXT_2"));
+                    theme::color(button.active ? theme::Role::TEXT : theme::Role::TEXT_2));
         *button.rect = rect;
         right = rect.x1 - 7;
     }
@@ -274,8 +274,9 @@ void Shell::draw_source_status(Canvas& canvas, double club_button_x1) {
     // pair left so it never runs under the button.
     const double label_w = text_width(canvas, status.label, font);
     const double dot_x = std::min(club_button_x1 - 82, club_button_x1 - 10 - 14 - label_w);
-    canvas.oval(dot_x, 23, dot_x + 8, 31, Shape{status.up ? "#39A879" : theme::color("TEXT_3"), "", 0});
-    canvas.text(dot_x + 14, 27, status.label, font, theme::color("TEXT_2"), Anchor::w);
+    canvas.oval(dot_x, 23, dot_x + 8, 31,
+                Shape{status.up ? "#39A879" : theme::color(theme::Role::TEXT_3), "", 0});
+    canvas.text(dot_x + 14, 27, status.label, font, theme::color(theme::Role::TEXT_2), Anchor::w);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -304,8 +305,8 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
     std::string name = plain_member_text(active, "name");
     const Font name_font{ui_font(), 9, true};
     canvas.text(82, 75, text_.fit(canvas, name, name_font, (x1 - 66) - 82 - 6), name_font,
-                theme::color("TEXT_2"), Anchor::nw);
-    canvas.text(x1 - 66, 76, "\u2304", Font{ui_font(), 10}, theme::color("TEXT_3"), Anchor::nw);
+                theme::color(theme::Role::TEXT_2), Anchor::nw);
+    canvas.text(x1 - 66, 76, "\u2304", Font{ui_font(), 10}, theme::color(theme::Role::TEXT_3), Anchor::nw);
 
     // New-session button.
     const Rect& plus = *chrome_.sidebar_new_sess_btn_rect;
@@ -318,16 +319,17 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
     const Font filter_font{display_font(), 9, true};
     canvas.text(x0 + 18, 111,
                 text_.fit(canvas, filter == "ALL" ? "All Clubs" : filter, filter_font, x1 - 46 - x0 - 26),
-                filter_font, theme::color("TEXT_2"), Anchor::w);
-    canvas.text(x1 - 26, 112, "\u2304", Font{display_font(), 10}, theme::color("TEXT_3"), Anchor::s);
+                filter_font, theme::color(theme::Role::TEXT_2), Anchor::w);
+    canvas.text(x1 - 26, 112, "\u2304", Font{display_font(), 10}, theme::color(theme::Role::TEXT_3),
+                Anchor::s);
 
     canvas.line(x0 + 16, 139, x1 - 16, 139, drawer_style::LINE);
-    canvas.text(x0 + 18, 154, "Recent Shots", Font{display_font(), 12, true}, theme::color("TEXT"),
+    canvas.text(x0 + 18, 154, "Recent Shots", Font{display_font(), 12, true}, theme::color(theme::Role::TEXT),
                 Anchor::nw);
 
     // The tab that folds the drawer away.
     canvas.rectangle(x1 - 30, 146, x1 - 3, 182, drawer_style::TAB);
-    draw_chevron(canvas, x1 - 16, 164, true, theme::color("TEXT_2"));
+    draw_chevron(canvas, x1 - 16, 164, true, theme::color(theme::Role::TEXT_2));
     chrome_.design_sidebar_toggle_rect = Rect{x1 - 34, 144, x1, 184};
 
     // Shot cards, newest first, as many as fit.
@@ -349,7 +351,8 @@ void Shell::draw_drawer(Canvas& canvas, int h) {
         y += height + 8;
     }
 
-    canvas.text((x0 + x1) / 2, h - 25, "Clear session", Font{display_font(), 8}, theme::color("TEXT_3"));
+    canvas.text((x0 + x1) / 2, h - 25, "Clear session", Font{display_font(), 8},
+                theme::color(theme::Role::TEXT_3));
 }
 
 void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, double y, double height,
@@ -368,21 +371,23 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
     const double half_w = std::max(13.0, text_.width(canvas, number, number_font) / 2 + 13 - BADGE_ROOM / 2);
     canvas.oval(x0 + 35 - half_w, mid - 13, x0 + 35 + half_w, mid + 13,
                 selected ? Shape{tokens::GOLD, tokens::GOLD_LIGHT, 1.0}
-                         : Shape{"#1A1E23", theme::color("GUIDE"), 1.0});
-    canvas.text(x0 + 35, mid, number, number_font, theme::color(selected ? "TEXT" : "TEXT_2"));
+                         : Shape{"#1A1E23", theme::color(theme::Role::GUIDE), 1.0});
+    canvas.text(x0 + 35, mid, number, number_font,
+                theme::color(selected ? theme::Role::TEXT : theme::Role::TEXT_2));
 
     const Font value_font{display_font(), 11, true};
     const std::string carry = fixed(us_value(shot, "carry_distance_yards").value_or(0.0), 1) + " yds";
     const std::string carry_text = text_.fit(canvas, carry, value_font, (x1 - 38) - (x0 + 58) - 40);
     const double carry_w = text_.width(canvas, carry_text, value_font);
-    canvas.text(x1 - 38, mid, carry_text, value_font, theme::color(selected ? "TEXT" : "TEXT_2"), Anchor::e);
+    canvas.text(x1 - 38, mid, carry_text, value_font,
+                theme::color(selected ? theme::Role::TEXT : theme::Role::TEXT_2), Anchor::e);
 
     std::string club = plain_member_text(shot, "club");
     if (club.empty()) club = "\u2014";
     canvas.text(x0 + 58, mid, text_.fit(canvas, club, value_font, (x1 - 38 - carry_w - 8) - (x0 + 58)),
-                value_font, selected ? theme::color("TEXT") : "#9FA7B3", Anchor::w);
+                value_font, selected ? theme::color(theme::Role::TEXT) : "#9FA7B3", Anchor::w);
 
-    canvas.text(x1 - 18, mid, "\u2715", Font{display_font(), 9}, theme::color("TEXT_2"));
+    canvas.text(x1 - 18, mid, "\u2715", Font{display_font(), 9}, theme::color(theme::Role::TEXT_2));
     chrome_.design_shot_delete_rects.push_back({Rect{x1 - 28, mid - 10, x1 - 8, mid + 10}, index});
     chrome_.design_shot_card_rects.push_back({Rect{x0 + 8, y - 2, x1 - 8, y + height + 2}, index});
 
@@ -400,10 +405,10 @@ void Shell::draw_shot_card(Canvas& canvas, size_t index, const Json& shot, doubl
     }};
     double row_y = y + 57;
     for (const auto& [label, value] : rows) {
-        canvas.text(x0 + 28, row_y, label, row_font, theme::color("TEXT_2"), Anchor::w);
+        canvas.text(x0 + 28, row_y, label, row_font, theme::color(theme::Role::TEXT_2), Anchor::w);
         const double label_w = text_.width(canvas, label, row_font);
         canvas.text(x1 - 32, row_y, text_.fit(canvas, value, row_font, (x1 - 32) - (x0 + 28 + label_w + 10)),
-                    row_font, theme::color("TEXT"), Anchor::e);
+                    row_font, theme::color(theme::Role::TEXT), Anchor::e);
         row_y += 24;
     }
 }

@@ -32,8 +32,38 @@ inline constexpr const char* DANGER = "#E34A4A";
 inline constexpr int NAV_RAIL_W = 64;
 inline constexpr int COLLAPSED_GUTTER_W = 28;
 
-// The colour of a named role ("hero", "chart", "muted", ...): the name is trimmed, lower-cased,
-// and "-" and blanks become "_". Unknown names are structure.
-std::string role_for(std::string_view name);
+// What a colour says: gold marks the current or active thing, teal analytical geometry,
+// success and danger their states, slate secondary text; everything else is structure.
+enum class Role {
+    hero,
+    current,
+    selected,
+    active,
+    primary,
+    action,
+    chart,
+    geometry,
+    technical,
+    path,
+    analysis,
+    guide,
+    positive,
+    success,
+    ready,
+    danger,
+    negative,
+    error,
+    muted,
+    context,
+    secondary,
+    caption,
+    unit,
+    structure,
+};
+
+const char* role_for(Role role);
+// A role by a name from outside the program: trimmed, lower-cased, "-" and blanks read as
+// "_". Unknown names are structure.
+Role role_named(std::string_view name);
 
 } // namespace twk::ui::tokens

@@ -84,22 +84,22 @@ TEST(ShotRecord, TraceIdComesFromShotIdThenTimestamp) {
     EXPECT_FALSE(same_shot(parse_json(R"({})"), parse_json(R"({})")));
 }
 
-TEST(ShotMetrics, FallbacksAndDerivedValues) {
-    const ShotMetrics metric_only =
+TEST(ShotNumbers, FallbacksAndDerivedValues) {
+    const ShotNumbers metric_only =
         extract_metrics_from_view(parse_json(R"({"open_golf_coach": {"carry_distance_meters": 100}})"));
     EXPECT_NEAR(metric_only.carry, 109.361, 1e-9);
     EXPECT_NEAR(metric_only.total, 114.82905, 1e-9);
     EXPECT_EQ(metric_only.smash, 0.0);
 
-    const ShotMetrics derived = extract_metrics_from_view(parse_json(
+    const ShotNumbers derived = extract_metrics_from_view(parse_json(
         R"({"open_golf_coach": {"us_customary_units": {"ball_speed_mph": 130.0, "club_speed_mph": 100.0}}})"));
     EXPECT_DOUBLE_EQ(derived.smash, 1.3);
 
-    const ShotMetrics section_wins = extract_metrics_from_view(
+    const ShotNumbers section_wins = extract_metrics_from_view(
         parse_json(R"({"total_spin_rpm": 2500, "open_golf_coach": {"total_spin_rpm": 0}})"));
     EXPECT_EQ(section_wins.total_spin, 0.0);
 
-    const ShotMetrics flat = extract_metrics_from_view(parse_json(
+    const ShotNumbers flat = extract_metrics_from_view(parse_json(
         R"({"carry": 0, "carry_distance": 150.5, "ball_speed_meters_per_second": 50.0, "launch_angle": 0,
             "launch_angle_degrees": 12.0, "offline_yards": -4.0, "total": -1})"));
     EXPECT_EQ(flat.carry, 150.5);
@@ -108,7 +108,7 @@ TEST(ShotMetrics, FallbacksAndDerivedValues) {
     EXPECT_EQ(flat.launch_angle, 12.0);
     EXPECT_EQ(flat.offline, -4.0);
 
-    const ShotMetrics nothing = extract_metrics_from_view(Json::array());
+    const ShotNumbers nothing = extract_metrics_from_view(Json::array());
     EXPECT_EQ(nothing.carry, 0.0);
     EXPECT_EQ(nothing.total, 0.0);
 }

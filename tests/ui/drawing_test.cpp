@@ -29,12 +29,16 @@ TEST(Colors, ParsedFromTheirTexts) {
     EXPECT_EQ(parse_color("white"), 0xFFFFFFFFu);
     for (const char* bad : {"", "#12345", "#GG0000", "D4A24F", "teal"})
         EXPECT_FALSE(parse_color(bad)) << bad;
-    EXPECT_EQ(tokens::role_for("  Hero "), tokens::GOLD);
-    EXPECT_EQ(tokens::role_for("Technical"), tokens::TEAL_LINE);
-    EXPECT_EQ(tokens::role_for("ready"), tokens::SUCCESS);
-    EXPECT_EQ(tokens::role_for("error"), tokens::DANGER);
-    EXPECT_EQ(tokens::role_for("unit"), tokens::TEXT_3);
-    EXPECT_EQ(tokens::role_for("card border"), tokens::HAIRLINE);
+    const auto colour_named = [](std::string_view name) {
+        return std::string(tokens::role_for(tokens::role_named(name)));
+    };
+    EXPECT_EQ(colour_named("  Hero "), tokens::GOLD);
+    EXPECT_EQ(colour_named("Technical"), tokens::TEAL_LINE);
+    EXPECT_EQ(colour_named("ready"), tokens::SUCCESS);
+    EXPECT_EQ(colour_named("error"), tokens::DANGER);
+    EXPECT_EQ(colour_named("unit"), tokens::TEXT_3);
+    EXPECT_EQ(colour_named("card border"), tokens::HAIRLINE);
+    EXPECT_EQ(tokens::role_named("card-border"), tokens::Role::structure);
 }
 
 TEST(TextMeasure, FitsWithAnEllipsisAndRemembersWidths) {

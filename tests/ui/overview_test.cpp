@@ -137,7 +137,7 @@ TEST(OverviewPage, OneShot) {
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(number->x1, l.x0 + 24);
     EXPECT_EQ(number->y1, l.y0 + 22);
-    EXPECT_EQ(number->fill, ui::theme::color("TEXT_2"));
+    EXPECT_EQ(number->fill, ui::theme::color(ui::theme::Role::TEXT_2));
     const auto club =
         calls_of(canvas, "text", [&](const Call& c) { return c.text == "7 Iron" && c.y1 == l.y0 + 19; });
     ASSERT_EQ(club.size(), 1u);
@@ -208,7 +208,7 @@ TEST(OverviewPage, MissingDeliveryValues) {
     const auto unmeasured = texts_named(canvas, "not measured");
     ASSERT_EQ(unmeasured.size(), 3u);
     for (const Call* call : unmeasured)
-        EXPECT_EQ(call->fill, ui::theme::color("TEXT_3"));
+        EXPECT_EQ(call->fill, ui::theme::color(ui::theme::Role::TEXT_3));
     const Call* na = canvas.find_text("PATH N/A");
     ASSERT_NE(na, nullptr);
     EXPECT_TRUE(calls_of(canvas, "line", [](const Call& c) {
@@ -270,7 +270,7 @@ TEST(OverviewPage, ASuspectSmashHidesTheDerivedClubSpeed) {
     const auto dashes = texts_named(canvas, "--");
     ASSERT_EQ(dashes.size(), 3u); // the ribbon's club speed, the session's club speed and smash
     for (const Call* call : dashes)
-        EXPECT_EQ(call->fill, ui::theme::color("TEXT_3"));
+        EXPECT_EQ(call->fill, ui::theme::color(ui::theme::Role::TEXT_3));
 
     // One clean shot of the club brings the averages back.
     f.store.append_shot(testing::make_shot(6));

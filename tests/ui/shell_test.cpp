@@ -592,16 +592,16 @@ TEST(Screen, AFailingLayerStillLeavesThePaletteAsItWas) {
     EXPECT_EQ(rectangle_with(canvas, 0, 0, 10, 10)->fill, "#0D2731");
     // Drawn after the failure, the toast has the legacy colours again.
     EXPECT_EQ(canvas.find_text("\u2713 Saved")->fill, "#9CC9AC");
-    EXPECT_EQ(ui::theme::color("BG"), "#0E1013");
-    EXPECT_FALSE(ui::theme::has("GOLD"));
-    EXPECT_FALSE(ui::theme::has("GOOD"));
+    EXPECT_EQ(ui::theme::color(ui::theme::Role::BG), "#0E1013");
+    EXPECT_FALSE(ui::theme::has(ui::theme::Role::GOLD));
+    EXPECT_FALSE(ui::theme::has(ui::theme::Role::GOOD));
 }
 
 TEST(Palette, RolesAndLiteralsChangeOnlyWhileAPageDraws) {
     ui::RecordingCanvas canvas(200, 200);
     ui::draw_production_page(canvas, [](ui::Canvas& page) {
-        EXPECT_EQ(ui::theme::color("BG"), "#0A2029");
-        EXPECT_EQ(ui::theme::color("GOLD"), "#D4A24F");
+        EXPECT_EQ(ui::theme::color(ui::theme::Role::BG), "#0A2029");
+        EXPECT_EQ(ui::theme::color(ui::theme::Role::GOLD), "#D4A24F");
         page.rectangle(0, 0, 5, 5, "#1E6CFF", "#F47a32");
         page.text(1, 1, "x", ui::Font{"Inter", 9}, "#40A3FF");
         page.line(0, 0, 5, 5, "#123456");
@@ -613,13 +613,13 @@ TEST(Palette, RolesAndLiteralsChangeOnlyWhileAPageDraws) {
     EXPECT_EQ(calls[1].fill, "#58B7B4");
     EXPECT_EQ(calls[2].fill, "#123456"); // not in the map
     EXPECT_EQ(calls[3].fill, "#05161D");
-    EXPECT_EQ(ui::theme::color("BG"), "#0E1013");
+    EXPECT_EQ(ui::theme::color(ui::theme::Role::BG), "#0E1013");
 
     EXPECT_THROW(
         ui::draw_production_page(canvas, [](ui::Canvas&) { throw std::runtime_error("page failed"); }),
         std::runtime_error);
-    EXPECT_EQ(ui::theme::color("ACCENT"), "#4C8C5E");
-    EXPECT_FALSE(ui::theme::has("GOOD"));
+    EXPECT_EQ(ui::theme::color(ui::theme::Role::ACCENT), "#4C8C5E");
+    EXPECT_FALSE(ui::theme::has(ui::theme::Role::GOOD));
 }
 
 TEST(ShotValues, DefaultsAndHandedness) {

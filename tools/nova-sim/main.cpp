@@ -5,6 +5,7 @@
 
 #include "announcer.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "server.h"
 #include "shot_model.h"
 
@@ -162,10 +163,7 @@ public:
         words >> verb;
         std::string rest;
         std::getline(words, rest);
-        if (const size_t start = rest.find_first_not_of(' '); start != std::string::npos)
-            rest = rest.substr(start);
-        else
-            rest.clear();
+        rest = twk::trim(rest);
 
         if (verb.empty() || verb == "shot") {
             send_shot();

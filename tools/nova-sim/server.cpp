@@ -1,5 +1,7 @@
 #include "server.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -36,10 +38,7 @@ std::string header_value(const std::string& request, const std::string& name) {
         const std::string line =
             request.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (lower(line).starts_with(wanted)) {
-            std::string value = line.substr(wanted.size());
-            const size_t first = value.find_first_not_of(" \t");
-            const size_t last = value.find_last_not_of(" \t");
-            return first == std::string::npos ? "" : value.substr(first, last - first + 1);
+            return trim(line.substr(wanted.size()));
         }
         start = end;
     }
