@@ -84,11 +84,11 @@ Shell::Shell(ShellModel model, WindowActions actions, std::filesystem::path asse
     register_layers(layers_);
 }
 
-void Shell::guarded(const std::string& what, const std::function<void()>& draw) {
+void Shell::guarded(std::string_view what, const std::function<void()>& draw) {
     try {
         draw();
     } catch (const std::exception& error) {
-        console(std::string(DRAWING_ERROR) + " the " + what + ": " + error.what());
+        console(std::string(DRAWING_ERROR) + " the " + std::string(what) + ": " + error.what());
     }
 }
 

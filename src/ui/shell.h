@@ -122,7 +122,7 @@ private:
     Image header_background_;
     Image drawer_texture_;
 
-    void guarded(const std::string& what, const std::function<void()>& draw);
+    void guarded(std::string_view what, const std::function<void()>& draw);
     void draw_rail(Canvas& canvas, int h);
     void draw_collapsed_gutter(Canvas& canvas, int h);
     void draw_header(Canvas& canvas, int w);

@@ -1,12 +1,9 @@
 #include "core/atomic_file.h"
 #include "core/user_data.h"
-#include "shots/session_store.h"
 #include "store_fixture.h"
 #include "support/test_support.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace twk {
 namespace {

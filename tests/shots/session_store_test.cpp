@@ -1,28 +1,14 @@
-#include "core/atomic_file.h"
-#include "core/user_data.h"
-#include "shots/session_store.h"
 #include "store_fixture.h"
 #include "support/test_support.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 namespace twk {
 namespace {
 
 using testing::console_of;
-using testing::FileSizeLimit;
-using testing::list_names;
-using testing::make_shot;
-using testing::ManualHost;
 using testing::read_file;
 using testing::StoreFixture;
-using testing::TempDir;
-using testing::write_file;
-namespace fs = std::filesystem;
-
-const std::string FIXTURES = TWK_TEST_FIXTURES;
 
 TEST(Sessions, StartSessionHasTheFixedNameAndATimeStampedId) {
     StoreFixture f;
