@@ -1,5 +1,6 @@
 // Cost of one full redraw (what every state change pays) at 1920 x 1080, offscreen through the
-// window's own painter, per view mode and for two history sizes. The counters show the heap
+// window's own painter, per view mode and for two history sizes (the Index page also at 10,000
+// shots, and its first redraw after a new shot). The counters show the heap
 // allocations of one redraw: they must not grow with the number of shots. After the first draw
 // every generated surface and every corrected shot comes from its cache: the counters of
 // surfaces built and shots copied during the timed redraws stay at 0.
@@ -109,6 +110,22 @@ void modes(benchmark::internal::Benchmark* b) {
         for (int mode : {9, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 0})
             b->Args({mode, shots});
     }
+    b->Args({11, 10000}); // the Index page reads every stored shot
+}
+
+// The Index page's first redraw after a new shot: the Index, the pressure comparisons and the
+// live combine run are worked out again.
+void BM_IndexPageAfterANewShot(benchmark::State& state) {
+    Scene& s = scene(static_cast<int>(state.range(0)));
+    s.app->ui_state().view_mode = twk::ui::View::index;
+    s.draw();
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.app->store().append_shot(twk::bench::generate_shot(1000000 + next++, "7 Iron"));
+        state.ResumeTiming();
+        s.draw();
+    }
 }
 
 BENCHMARK(BM_DrawScreen)
@@ -118,6 +135,14 @@ BENCHMARK(BM_DrawScreen)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->MinTime(0.2);
+
+BENCHMARK(BM_IndexPageAfterANewShot)
+    ->Arg(10000)
+    ->ArgNames({"shots"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -58,22 +58,19 @@ IndexResult index_from_summary(const IndexClubs& gated, BagSummary summary) {
 }
 
 Json to_json(const IndexResult& result) {
-    const auto optional_number = [](const std::optional<double>& value) {
-        return value ? Json(*value) : Json();
-    };
     Json out = Json::object();
     out["status"] = result.status;
-    out["score"] = optional_number(result.score);
+    out["score"] = number_or_null(result.score);
     out["tier"] = result.tier ? Json(std::string(index_tier_value(*result.tier))) : Json();
     out["reason"] = result.reason ? Json(*result.reason) : Json();
-    out["anchor_carry"] = optional_number(result.anchor_carry);
+    out["anchor_carry"] = number_or_null(result.anchor_carry);
     out["established_clubs"] = result.established_clubs;
     out["bands_present"] = result.bands_present;
-    out["spread_ratio"] = optional_number(result.spread_ratio);
+    out["spread_ratio"] = number_or_null(result.spread_ratio);
     Json areas = Json::object();
     for (const GameArea& area : result.game_areas)
         areas[area.code] =
-            Json{{"name", area.name}, {"score", optional_number(area.score)}, {"clubs", area.clubs}};
+            Json{{"name", area.name}, {"score", number_or_null(area.score)}, {"clubs", area.clubs}};
     out["game_areas"] = areas;
     out["clubs"] = to_json(result.clubs);
     return out;

@@ -23,10 +23,17 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
       history_(paths_.history(), sessions_, equipment_, host_),
       store_(sessions_, history_, equipment_, host_),
       equipment_manager_(equipment_, history_, host_, paths_.data_files_dir / "club_specs_db.json"),
-      aim_(host_, paths_.aim_file), intake_(channels_, store_, history_, equipment_, aim_, host_) {
+      aim_(host_, paths_.aim_file), intake_(channels_, store_, history_, equipment_, aim_, host_),
+      player_index_(sessions_, equipment_, paths_.data_dir / INDEX_HISTORY_NAME),
+      combine_(store_, equipment_, host_, paths_.data_dir / COMBINE_HISTORY_NAME) {
     history_.adopt_orphan_club = [this](const std::string& name) {
         equipment_manager_.add_club_to_bag(name);
     };
+    // After every good save: the day's Index snapshot, then the combine run once complete.
+    history_.add_after_save_hook([this] { player_index_.record_index_snapshot(); });
+    history_.add_after_save_hook([this] { combine_.record_combine_run(); });
+    intake_.active_combine_run = [this] { return combine_.combine_run(); };
+    intake_.apply_range_combine = [this](const Json& run) { combine_.apply_range_combine(run); };
     root_.setWindowTitle(QString("Tarnwick Dozizazerid Azuvud %1 - Launch Monitor Suite").arg(APP_VERSION));
     ui_.sidebar_width = 270;
     QPalette palette = root_.palette();

@@ -4,9 +4,11 @@
 #include "core/channels.h"
 #include "core/user_data.h"
 #include "shots/aim_calibration.h"
+#include "shots/combine_session.h"
 #include "shots/equipment.h"
 #include "shots/equipment_manager.h"
 #include "shots/intake.h"
+#include "shots/player_index.h"
 #include "shots/session_history.h"
 #include "shots/session_list.h"
 #include "shots/session_store.h"
@@ -57,6 +59,8 @@ public:
     EquipmentManager& equipment_manager() { return equipment_manager_; }
     AimCalibration& aim() { return aim_; }
     ShotIntake& intake() { return intake_; }
+    PlayerIndex& player_index() { return player_index_; }
+    CombineSession& combine() { return combine_; }
     QtHost& host() { return host_; }
     EquipmentState& equipment() { return equipment_; }
     ui::UiState& ui_state() { return ui_; }
@@ -78,6 +82,8 @@ protected:
     EquipmentManager equipment_manager_;
     AimCalibration aim_;
     ShotIntake intake_;
+    PlayerIndex player_index_;
+    CombineSession combine_;
     ui::CanvasWidget* canvas_ = nullptr;
     QImage iron_overhead_;
     QImage iron_face_;

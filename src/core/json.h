@@ -47,6 +47,11 @@ std::optional<double> as_number(const Json& value);
 std::optional<std::string> as_string(const Json& value);
 std::optional<bool> as_bool(const Json& value);
 
+// A number that may be missing, as the files write it: the number, or null.
+inline Json number_or_null(const std::optional<double>& value) {
+    return value ? Json(*value) : Json();
+}
+
 // The member of an object, or nullptr when value is not an object or has no such key.
 const Json* find_member(const Json& object, std::string_view key);
 

@@ -2,6 +2,7 @@
 
 #include "ui/bag_page.h"
 #include "ui/fonts.h"
+#include "ui/index_page.h"
 #include "ui/overview_page.h"
 #include "ui/shot_table_page.h"
 #include "ui/tokens.h"
@@ -40,7 +41,7 @@ void register_pages(PageRegistry& pages) {
     pages.add(frame_page(View::fitting, "Fitting", Palette::page));
     pages.add(frame_page(View::swing_lab, "Swing lab", Palette::page));
     pages.add(frame_page(View::setup, "Setup", Palette::page));
-    pages.add(frame_page(View::index, "Tarnwick Index", Palette::page));
+    pages.add(index_page());
     pages.add(frame_page(View::divot_focus, "Divot focus", Palette::own));
 }
 

@@ -3,8 +3,10 @@
 #include "core/channels.h"
 #include "core/host.h"
 #include "shots/aim_calibration.h"
+#include "shots/combine_session.h"
 #include "shots/equipment.h"
 #include "shots/equipment_manager.h"
+#include "shots/player_index.h"
 #include "shots/session_history.h"
 #include "shots/session_store.h"
 #include "ui/assets.h"
@@ -35,6 +37,8 @@ struct ShellModel {
     EquipmentState& equipment;
     EquipmentManager& equipment_manager;
     AimCalibration& aim;
+    PlayerIndex& player_index;
+    CombineSession& combine;
     Channels& channels;
     Host& host;
 };

@@ -1,6 +1,6 @@
 #include "analytics/index_attributes.h"
 #include "analytics/index_summary.h"
-#include "analytics_fixtures.h"
+#include "support/analytics_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <random>

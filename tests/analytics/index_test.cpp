@@ -1,6 +1,6 @@
 #include "analytics/index.h"
-#include "analytics_fixtures.h"
 #include "core/atomic_file.h"
+#include "support/analytics_fixtures.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

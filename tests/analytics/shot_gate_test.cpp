@@ -1,7 +1,7 @@
 #include "analytics/carry_coverage.h"
 #include "analytics/club_category.h"
 #include "analytics/shot_gate.h"
-#include "analytics_fixtures.h"
+#include "support/analytics_fixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "analytics/strike.h"
-#include "analytics_fixtures.h"
+#include "support/analytics_fixtures.h"
 
 #include <gtest/gtest.h>
 #include <regex>

@@ -1,4 +1,7 @@
+#include "analytics/combine.h"
+#include "analytics/index_history.h"
 #include "app/desktop_app.h"
+#include "support/analytics_fixtures.h"
 #include "support/test_support.h"
 #include "ui/canvas_widget.h"
 #include "ui/recording_canvas.h"
@@ -173,6 +176,84 @@ TEST(AppIntake, ShotsOnTheQueueLandInTheHistoryThroughTheRealEventLoop) {
     EXPECT_EQ(shots[3]["total_spin_rpm"], -471);
     EXPECT_EQ(app.store().selected_shot_index(), 3);
     EXPECT_EQ((*app.store().current_shot())["shotId"], 200);
+}
+
+// Waits on the real event loop until the intake has taken what was queued.
+void drain_queues(TarnwickDesktopApp& app, size_t shots) {
+    for (int waited = 0; waited < 5000 && app.store().session_shots().size() < shots; waited += 50)
+        run_event_loop(50);
+}
+
+TEST(AppProgress, ACombineRunFromTheQueueTagsItsSwingsAndLandsInTheHistory) {
+    TempDir dir;
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+    app.combine().clock = [] { return testing::local_time(2026, 6, 1, 17); };
+    const std::string session = app.store().get_active_session()["id"];
+    channels.combine_queue.put(Json{{"stations", Json::array({Json{{"role", "short"}, {"club", "PW"}},
+                                                              Json{{"role", "mid"}, {"club", "7 Iron"}}})},
+                                    {"session_id", session}});
+    run_event_loop(250);
+    EXPECT_EQ(app.ui_state().copy_feedback, "Combine started \u2014 PW first, 10 swings per station");
+
+    // A warm-up with another club, then ten swings at each station.
+    size_t sent = 0;
+    const auto hit = [&](const std::string& club, const testing::ShotSpec& spec, int count) {
+        app.equipment().current_club = club;
+        for (int i = 0; i < count; ++i) {
+            testing::ShotSpec swing = spec;
+            swing.ball_mph += 0.4 * (i % 3);
+            swing.axis = (i % 2 == 0 ? 1.0 : -1.0) * (i % 4);
+            channels.shot_queue.put(testing::spec_shot(swing, static_cast<int>(sent) + 1));
+            ++sent;
+        }
+        drain_queues(app, sent);
+    };
+    hit("Driver", testing::ShotSpec{"Driver", 148, 12.5, 2700, 238, 0}, 3);
+    hit("PW", testing::ShotSpec{"PW", 92, 24.5, 9000, 118, 0}, 10);
+    EXPECT_TRUE(combine::load(dir / "data/tarnwick" / COMBINE_HISTORY_NAME).empty());
+    hit("7 Iron", testing::ShotSpec{"7 Iron", 112, 16.5, 6600, 158, 0}, 10);
+
+    const Json saved = parse_json(testing::read_file(dir / "data/tarnwick" / HISTORY_NAME));
+    const Json& shots = saved["sessions"][0]["shots"];
+    ASSERT_EQ(shots.size(), 23u);
+    EXPECT_FALSE(shots[0].contains("combine_station"));
+    EXPECT_EQ(shots[3]["combine_station"], "short");
+    EXPECT_EQ(shots[22]["combine_station"], "mid");
+    const std::vector<Json> runs = combine::load(dir / "data/tarnwick" / COMBINE_HISTORY_NAME);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["session_id"], session);
+    EXPECT_EQ(runs[0]["date"], "2026-06-01T17:00:00");
+    EXPECT_EQ(runs[0]["stations"].size(), 2u);
+}
+
+TEST(AppProgress, TheIndexHistoryGrowsADayAtATimeAsShotsArrive) {
+    TempDir dir;
+    Json session = {{"id", "s"},
+                    {"name", "Seasons"},
+                    {"created_at", "2026-01-01 10:00"},
+                    {"shots", testing::realistic_bag_history(40)}};
+    write_file(dir / "data/tarnwick" / HISTORY_NAME, dump_json(Json{{"sessions", Json::array({session})}}));
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+    auto now = testing::local_time(2026, 6, 1, 9);
+    app.player_index().clock = [&now] { return now; };
+    const auto snapshots = [&] { return index_history::load(dir / "data/tarnwick" / INDEX_HISTORY_NAME); };
+    size_t count = app.store().session_shots().size();
+
+    channels.shot_queue.put(testing::realistic_bag_history(1, 11)[0]);
+    drain_queues(app, ++count);
+    ASSERT_EQ(snapshots().size(), 1u);
+    EXPECT_EQ(snapshots()[0]["shot_count"], count);
+
+    now = testing::local_time(2026, 6, 2, 9);
+    app.store().rename_active_session("Still the same shots");
+    EXPECT_EQ(snapshots().size(), 1u);
+    app.store().delete_shot(0, false);
+    ASSERT_EQ(snapshots().size(), 2u);
+    EXPECT_EQ(snapshots()[1]["shot_count"], count - 1);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/atomic_file.h"
 
 #include <csignal>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <unistd.h>
@@ -83,6 +84,17 @@ void ManualHost::advance(int ms) {
         node.mapped()();
     }
     now_ = until;
+}
+
+std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
 std::vector<Json> stored_shots(const fs::path& history) {

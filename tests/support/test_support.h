@@ -5,6 +5,7 @@
 #include "core/notices.h"
 #include "shots/session_store.h"
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -91,6 +92,9 @@ struct SessionParts {
     SessionHistory history;
     SessionStore store;
 };
+
+// A local wall-clock time, for the dated records tests write.
+std::chrono::system_clock::time_point local_time(int year, int month, int day, int hour, int minute = 0);
 
 // Every shot in a history file, in session order; empty while there is no readable file yet.
 std::vector<Json> stored_shots(const std::filesystem::path& history);

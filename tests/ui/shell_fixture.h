@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/user_data.h"
 #include "support/test_support.h"
 #include "ui/recording_canvas.h"
 #include "ui/shell.h"
@@ -27,12 +28,15 @@ struct ShellFixture {
     SessionStore store{sessions, history, equipment, host};
     EquipmentManager equipment_manager{equipment, history, host, dir / "club_specs_db.json"};
     AimCalibration aim{host, dir / "aim.json"};
+    PlayerIndex player_index{sessions, equipment, dir / INDEX_HISTORY_NAME};
+    CombineSession combine{store, equipment, host, dir / COMBINE_HISTORY_NAME};
     Channels channels;
     std::vector<std::string> actions;
     ui::Shell shell{model(), recorded_actions(), assets};
 
     ui::ShellModel model() {
-        return ui::ShellModel{ui, store, history, equipment, equipment_manager, aim, channels, host};
+        return ui::ShellModel{ui,  store,        history, equipment, equipment_manager,
+                              aim, player_index, combine, channels,  host};
     }
 
     ui::WindowActions recorded_actions() {

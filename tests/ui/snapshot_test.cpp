@@ -1,4 +1,7 @@
+#include "analytics/combine.h"
+#include "analytics/index.h"
 #include "analytics/plausibility.h"
+#include "analytics/pressure_result.h"
 #include "snapshot.h"
 #include "support/test_support.h"
 #include "ui/canvas.h"
@@ -170,6 +173,25 @@ TEST(ReviewHistories, EachShowsItsStateAndScattersLikeASession) {
     for (const Json& shot : demo["sessions"][0]["shots"])
         start_lines.push_back(shot["horizontal_launch_angle_degrees"].get<double>());
     EXPECT_GE(turning_share(start_lines), 0.4);
+}
+
+TEST(ReviewHistories, TheIndexInputsAreWhatTheToolWritesAndShowAnAvailableIndex) {
+    for (const std::string& name : snapshot::index_review_names()) {
+        const Json committed =
+            parse_json(testing::read_file(std::filesystem::path(TWK_REVIEW_HISTORIES) / (name + ".json")));
+        EXPECT_EQ(committed, snapshot::review_history(name)) << name << ": run review_histories again";
+    }
+    const Json bag = snapshot::review_history("index-bag");
+    const ShotRefs shots = shot_refs(bag["sessions"][0]["shots"]);
+    const IndexResult index = player_tarnwick_index(shots, false);
+    EXPECT_EQ(index.status, "available") << index.reason.value_or("");
+    EXPECT_GE(index.established_clubs.size(), 4u);
+    EXPECT_TRUE(compare("7 Iron", shots, false).headline);
+    const auto run =
+        combine::score(combine::stations_of(snapshot::review_history("combine-run")), shots, false);
+    ASSERT_EQ(run.stations.size(), 3u);
+    EXPECT_TRUE(run.stations[0].complete);
+    EXPECT_EQ(run.stations[1].counted, 6);
 }
 
 TEST(Snapshot, DrawsLikeTheWindow) {

@@ -3,6 +3,7 @@
 //   snapshot --out page.png [--history FILE | --demo N] [--mode N] [--size 1920x1080]
 //            [--left-handed] [--collapsed] [--menu session|filter] [--aim-dialog D,L]
 //            [--select N] [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]
+//            [--index-history FILE] [--combine-history FILE] [--combine-run FILE]
 #include "core/atomic_file.h"
 #include "snapshot.h"
 
@@ -18,7 +19,8 @@ int usage(const std::string& problem) {
         << "usage: snapshot --out FILE.png [--history FILE | --demo N] [--mode N] [--size WxH] "
            "[--left-handed]\n"
         << "                [--collapsed] [--menu session|filter] [--aim-dialog DIST,LAT] [--select N]\n"
-        << "                [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]\n";
+        << "                [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]\n"
+        << "                [--index-history FILE] [--combine-history FILE] [--combine-run FILE]\n";
     return 2;
 }
 
@@ -77,6 +79,12 @@ int main(int argc, char** argv) {
                 options.banner = value();
             else if (arg == "--assets")
                 options.assets = value();
+            else if (arg == "--index-history")
+                options.index_history = value();
+            else if (arg == "--combine-history")
+                options.combine_history = value();
+            else if (arg == "--combine-run")
+                options.combine_run = value();
             else
                 return usage("unknown option " + arg);
         }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Renders the review snapshots under docs/snapshots: every view mode with a demo session, the
 # empty start, a left-handed golfer, the collapsed drawer, both drawer menus and the aim dialog,
-# and the states of the shot overview (histories for those beside this script).
+# the states of the shot overview and of the Index page (their inputs beside this script).
 #   make_docs_snapshots.sh SNAPSHOT_TOOL OUTPUT_DIR
 set -euo pipefail
 tool=$1
@@ -36,3 +36,12 @@ shot overview-strike-marked --history "$histories/strike-marks.json" --select 3 
 shot overview-strike-reported --history "$histories/strike-marks.json" --select 12 --mode 9 --size 1600x900
 shot overview-1366x768 --demo 60 --mode 9 --size 1366x768
 shot overview-1100x720 --demo 60 --mode 9 --size 1100x720
+
+# The Index page: an available Index with its progress, combine history and a run under way;
+# without any history yet; for a left-handed golfer; in the smallest window.
+index_inputs=(--history "$histories/index-bag.json" --index-history "$histories/index-series.json"
+              --combine-history "$histories/combine-history.json" --combine-run "$histories/combine-run.json")
+shot index-available --mode 11 --size 1920x1080 "${index_inputs[@]}"
+shot index-no-history --mode 11 --size 1600x900 --history "$histories/index-bag.json"
+shot index-left-handed --mode 11 --size 1600x900 --left-handed "${index_inputs[@]}"
+shot index-1100x720 --mode 11 --size 1100x720 "${index_inputs[@]}"

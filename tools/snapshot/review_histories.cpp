@@ -165,6 +165,72 @@ Json suspect_smash() {
     return one_session("Tuesday evening - 7 iron", shots);
 }
 
+// A golfer with an available Index: a few hundred shots across the bag, the 7 irons traced on
+// the boards (the longer ones with more weight on the lead foot), and a combine under way in
+// the active session: the wedge station done, the 7-iron station six swings in.
+Json index_bag() {
+    Json history = demo_history(240, false);
+    Json& shots = history["sessions"][0]["shots"];
+    // The station swings are the latest of their clubs.
+    int short_tagged = 0, mid_tagged = 0;
+    for (size_t i = shots.size(); i-- > 0;) {
+        Json& shot = shots[i];
+        const int seed = static_cast<int>(i);
+        if (shot["club"] == "PW" && short_tagged < 10) {
+            shot["combine_station"] = "short";
+            ++short_tagged;
+        }
+        if (shot["club"] != "7 Iron") continue;
+        const double carry = shot["open_golf_coach"]["us_customary_units"]["carry_distance_yards"];
+        shot["pressure_metrics"] = {
+            {"pct_left_at_impact", rounded(61 + 0.9 * (carry - 158) + 2 * wobble(seed, 21), 1)},
+            {"peak_torque_nm", rounded(140 + 12 * wobble(seed, 22), 1)}};
+        if (mid_tagged < 6) {
+            shot["combine_station"] = "mid";
+            ++mid_tagged;
+        }
+    }
+    return history;
+}
+
+// Eight weeks of Index snapshots with the ups and downs of real practice.
+Json index_series() {
+    Json series = Json::array();
+    const double scores[] = {71.4, 72.0, 71.6, 73.1, 74.0, 73.2, 75.3, 77.8};
+    int shots = 120;
+    for (int week = 0; week < 8; ++week) {
+        char at[32];
+        std::snprintf(at, sizeof at, "2024-%02d-%02dT18:%02d:00", 3 + week / 4, 2 + 7 * (week % 4),
+                      10 + week);
+        shots += 40;
+        series.push_back(Json{{"at", at}, {"score", scores[week]}, {"shot_count", shots}});
+    }
+    return series;
+}
+
+Json combine_history() {
+    const auto entry = [](const char* date, const char* session, double score, double short_score, double mid,
+                          double long_score) {
+        return Json{
+            {"date", date},
+            {"session_id", session},
+            {"score", score},
+            {"stations", Json::array({Json{{"role", "short"}, {"club", "PW"}, {"score", short_score}},
+                                      Json{{"role", "mid"}, {"club", "7 Iron"}, {"score", mid}},
+                                      Json{{"role", "long"}, {"club", "Driver"}, {"score", long_score}}})}};
+    };
+    return Json::array({entry("2024-04-06T17:20:00", "sess_1680000000", 68.4, 66.0, 70.2, 69.0),
+                        entry("2024-04-27T18:05:00", "sess_1690000000", 71.9, 70.5, 72.4, 72.8)});
+}
+
+// The run the range page started in the active session.
+Json combine_run() {
+    return Json{{"stations", Json::array({Json{{"role", "short"}, {"club", "PW"}},
+                                          Json{{"role", "mid"}, {"club", "7 Iron"}},
+                                          Json{{"role", "long"}, {"club", "Driver"}}})},
+                {"session_id", "sess_1700000000"}};
+}
+
 } // namespace
 
 const std::vector<std::string>& review_history_names() {
@@ -172,10 +238,20 @@ const std::vector<std::string>& review_history_names() {
     return names;
 }
 
+const std::vector<std::string>& index_review_names() {
+    static const std::vector<std::string> names = {"index-bag", "index-series", "combine-history",
+                                                   "combine-run"};
+    return names;
+}
+
 Json review_history(std::string_view name) {
     if (name == "missing-delivery") return missing_delivery();
     if (name == "strike-marks") return strike_marks();
     if (name == "suspect-smash") return suspect_smash();
+    if (name == "index-bag") return index_bag();
+    if (name == "index-series") return index_series();
+    if (name == "combine-history") return combine_history();
+    if (name == "combine-run") return combine_run();
     throw std::invalid_argument("no review history named " + std::string(name));
 }
 

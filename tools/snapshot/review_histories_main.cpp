@@ -1,4 +1,5 @@
-// Writes the review histories of the shot overview's states as NAME.json into a folder:
+// Writes the review inputs of the shot overview's and the Index page's states as NAME.json into a
+// folder:
 //   review_histories tools/snapshot/histories
 #include "core/atomic_file.h"
 #include "snapshot.h"
@@ -12,10 +13,13 @@ int main(int argc, char** argv) {
     }
     try {
         const std::filesystem::path folder = argv[1];
-        for (const std::string& name : twk::snapshot::review_history_names()) {
-            const auto path = folder / (name + ".json");
-            twk::atomic_write_text(path, twk::dump_json(twk::snapshot::review_history(name), 1) + "\n");
-            std::cout << "[+] " << path.string() << "\n";
+        for (const auto* names :
+             {&twk::snapshot::review_history_names(), &twk::snapshot::index_review_names()}) {
+            for (const std::string& name : *names) {
+                const auto path = folder / (name + ".json");
+                twk::atomic_write_text(path, twk::dump_json(twk::snapshot::review_history(name), 1) + "\n");
+                std::cout << "[+] " << path.string() << "\n";
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << "review_histories: " << error.what() << "\n";

@@ -3,6 +3,7 @@
 #include "analytics/aim.h"
 #include "app/desktop_app.h"
 #include "core/atomic_file.h"
+#include "core/user_data.h"
 #include "ui/aim_dialog.h"
 #include "ui/assets.h"
 #include "ui/canvas_widget.h"
@@ -42,6 +43,8 @@ QImage render(const Options& options) {
     const fs::path data_dir = scratch.path() / "data";
     fs::create_directories(data_dir);
     if (options.history) fs::copy_file(*options.history, data_dir / HISTORY_NAME);
+    if (options.index_history) fs::copy_file(*options.index_history, data_dir / INDEX_HISTORY_NAME);
+    if (options.combine_history) fs::copy_file(*options.combine_history, data_dir / COMBINE_HISTORY_NAME);
     const fs::path aim_file = scratch.path() / "aim.json";
     if (options.aim_offset != 0.0) save_aim_offset(options.aim_offset, aim_file);
 
@@ -72,6 +75,10 @@ QImage render(const Options& options) {
         type(options.aim_distance);
         app.shell().handle_key_press(ui::KeyPress{ui::Key::tab, "\t"});
         type(options.aim_lateral);
+    }
+    if (options.combine_run) {
+        app.combine().apply_range_combine(parse_json(read_text_file(options.combine_run->string())));
+        ui.copy_feedback.reset(); // the start notice, long gone when a golfer looks at the page
     }
     if (!options.toast.empty()) ui.copy_feedback = options.toast;
     if (!options.banner.empty()) ui.persistence_error = options.banner;

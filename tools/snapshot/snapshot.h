@@ -26,6 +26,9 @@ struct Options {
     std::string aim_lateral;
     std::optional<int> select; // shot index to make current
     double aim_offset = 0.0;
+    std::optional<std::filesystem::path> index_history;   // staged beside the session history
+    std::optional<std::filesystem::path> combine_history; // likewise
+    std::optional<std::filesystem::path> combine_run;     // a run as the range page starts it
     std::string toast;
     std::string banner;
     std::filesystem::path assets; // empty: the program's own artwork
@@ -39,10 +42,13 @@ QImage render(const Options& options);
 // plus two older ones.
 Json demo_history(int count, bool left_handed);
 
-// The small histories behind the review pictures of the shot overview's states, one per name
-// ("missing-delivery", "strike-marks", "suspect-smash"); the review_histories command writes
-// them to tools/snapshot/histories. Throws for an unknown name.
-const std::vector<std::string>& review_history_names();
+// The small files behind the review pictures, one per name: session histories of the shot
+// overview's states ("missing-delivery", "strike-marks", "suspect-smash") and of the Index page
+// ("index-bag"), an Index history ("index-series"), a combine history ("combine-history") and a
+// combine run ("combine-run"); the review_histories command writes them to
+// tools/snapshot/histories. Throws for an unknown name.
+const std::vector<std::string>& review_history_names(); // the overview's
+const std::vector<std::string>& index_review_names();   // the Index page's
 Json review_history(std::string_view name);
 
 } // namespace twk::snapshot

@@ -1,4 +1,4 @@
-#include "analytics_fixtures.h"
+#include "support/analytics_fixtures.h"
 
 #include "support/test_support.h"
 
