@@ -76,7 +76,7 @@ ui::KeyPress TarnwickDesktopApp::key_press_of(const QKeyEvent& event) {
 TarnwickDesktopApp::TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths)
     : TarnwickApp(root, channels, std::move(paths)),
       shell_(ui::ShellModel{ui_, store_, history_, equipment_, equipment_manager_, aim_, player_index_,
-                            combine_, channels_, host_},
+                            combine_, statistics_, channels_, host_},
              window_actions(root_), paths_.assets_dir) {
     ui_.sidebar_width = 300;
     ui_.view_mode = ui::View::overview;

@@ -25,7 +25,8 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
       equipment_manager_(equipment_, history_, host_, paths_.data_files_dir / "club_specs_db.json"),
       aim_(host_, paths_.aim_file), intake_(channels_, store_, history_, equipment_, aim_, host_),
       player_index_(sessions_, equipment_, paths_.data_dir / INDEX_HISTORY_NAME),
-      combine_(store_, equipment_, host_, paths_.data_dir / COMBINE_HISTORY_NAME) {
+      combine_(store_, equipment_, host_, paths_.data_dir / COMBINE_HISTORY_NAME),
+      statistics_(store_, equipment_, aim_) {
     history_.adopt_orphan_club = [this](const std::string& name) {
         equipment_manager_.add_club_to_bag(name);
     };

@@ -4,6 +4,7 @@
 #include "core/channels.h"
 #include "core/user_data.h"
 #include "shots/aim_calibration.h"
+#include "shots/club_statistics.h"
 #include "shots/combine_session.h"
 #include "shots/equipment.h"
 #include "shots/equipment_manager.h"
@@ -61,6 +62,7 @@ public:
     ShotIntake& intake() { return intake_; }
     PlayerIndex& player_index() { return player_index_; }
     CombineSession& combine() { return combine_; }
+    ClubStatistics& statistics() { return statistics_; }
     QtHost& host() { return host_; }
     EquipmentState& equipment() { return equipment_; }
     ui::UiState& ui_state() { return ui_; }
@@ -84,6 +86,7 @@ protected:
     ShotIntake intake_;
     PlayerIndex player_index_;
     CombineSession combine_;
+    ClubStatistics statistics_;
     ui::CanvasWidget* canvas_ = nullptr;
     QImage iron_overhead_;
     QImage iron_face_;

@@ -3,6 +3,7 @@
 #include "core/channels.h"
 #include "core/host.h"
 #include "shots/aim_calibration.h"
+#include "shots/club_statistics.h"
 #include "shots/combine_session.h"
 #include "shots/equipment.h"
 #include "shots/equipment_manager.h"
@@ -39,6 +40,7 @@ struct ShellModel {
     AimCalibration& aim;
     PlayerIndex& player_index;
     CombineSession& combine;
+    ClubStatistics& statistics;
     Channels& channels;
     Host& host;
 };
@@ -106,8 +108,10 @@ public:
 
     // Whether the Nova source is wanted by the golfer.
     std::function<bool()> nova_wanted;
-    // The clubs F1 to F5 switch to (the fitting page's list).
-    std::function<std::vector<std::string>(Shell&)> fitting_clubs;
+    // The clubs F1 to F5 switch to: the fitting page's list.
+    std::function<std::vector<std::string>(Shell&)> fitting_clubs = [](Shell& shell) {
+        return shell.model().statistics.get_fitting_clubs();
+    };
 
 private:
     ShellModel model_;

@@ -30,13 +30,14 @@ struct ShellFixture {
     AimCalibration aim{host, dir / "aim.json"};
     PlayerIndex player_index{sessions, equipment, dir / INDEX_HISTORY_NAME};
     CombineSession combine{store, equipment, host, dir / COMBINE_HISTORY_NAME};
+    ClubStatistics statistics{store, equipment, aim};
     Channels channels;
     std::vector<std::string> actions;
     ui::Shell shell{model(), recorded_actions(), assets};
 
     ui::ShellModel model() {
-        return ui::ShellModel{ui,  store,        history, equipment, equipment_manager,
-                              aim, player_index, combine, channels,  host};
+        return ui::ShellModel{ui,      store,      history,  equipment, equipment_manager, aim, player_index,
+                              combine, statistics, channels, host};
     }
 
     ui::WindowActions recorded_actions() {

@@ -500,7 +500,12 @@ TEST(Keys, ShortcutsWhenNoEditorIsOpen) {
     f.key("", "c");
     EXPECT_TRUE(f.store.session_shots().empty());
 
-    // F-keys pick fitting clubs; beyond the list they do nothing.
+    // F-keys pick the fitting page's clubs: the session's first, then the current club.
+    f.store.append_shot(testing::make_shot(50, "Driver"));
+    f.key("F1");
+    EXPECT_EQ(f.equipment.current_club, "Driver");
+    EXPECT_EQ(f.ui.copy_feedback, "Switched to Driver");
+    // Beyond the list they do nothing.
     f.shell.fitting_clubs = [](ui::Shell&) { return std::vector<std::string>{"Driver", "5 Iron"}; };
     f.key("F2");
     EXPECT_EQ(f.equipment.current_club, "5 Iron");
