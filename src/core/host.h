@@ -1,10 +1,22 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace twk {
+
+// What a save-file dialog offers: where it opens, the name it proposes, the extension a bare
+// name gets, and the file types to choose from (label and pattern, "*.csv").
+struct SaveFileRequest {
+    std::string title;
+    std::filesystem::path folder;
+    std::string initial_name;
+    std::string default_extension; // ".csv"
+    std::vector<std::pair<std::string, std::string>> file_types;
+};
 
 // The questions components may put to the user. Each call may throw when the dialog cannot
 // be shown; callers report that and change nothing.
@@ -16,6 +28,9 @@ public:
                                                   const std::string& initial) = 0;
     virtual bool ask_yes_no(const std::string& title, const std::string& text) = 0;
     virtual void show_error(const std::string& title, const std::string& text) = 0;
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+    // The path the user chose, or nothing when the dialog was cancelled.
+    virtual std::optional<std::filesystem::path> ask_save_file(const SaveFileRequest& request) = 0;
     // A small multi-line editor window; on_save receives the text when the user saves.
     virtual void edit_text(const std::string& title, const std::string& initial,
                            std::function<void(const std::string&)> on_save) = 0;

@@ -4,6 +4,7 @@
 #include "ui/qt_canvas.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -35,6 +36,24 @@ bool QtPrompts::ask_yes_no(const std::string& title, const std::string& text) {
 
 void QtPrompts::show_error(const std::string& title, const std::string& text) {
     QMessageBox::critical(parent_, q(title), q(text));
+}
+
+void QtPrompts::show_info(const std::string& title, const std::string& text) {
+    QMessageBox::information(parent_, q(title), q(text));
+}
+
+std::optional<std::filesystem::path> QtPrompts::ask_save_file(const SaveFileRequest& request) {
+    QStringList filters;
+    for (const auto& [label, pattern] : request.file_types)
+        filters << q(label + " (" + pattern + ")");
+    QFileDialog dialog(parent_, q(request.title), q((request.folder / request.initial_name).string()),
+                       filters.join(";;"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    std::string suffix = request.default_extension;
+    if (!suffix.empty() && suffix.front() == '.') suffix.erase(0, 1);
+    dialog.setDefaultSuffix(q(suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return std::filesystem::path(dialog.selectedFiles().front().toStdString());
 }
 
 void QtPrompts::edit_text(const std::string& title, const std::string& initial,

@@ -15,6 +15,8 @@ public:
                                           const std::string& initial) override;
     bool ask_yes_no(const std::string& title, const std::string& text) override;
     void show_error(const std::string& title, const std::string& text) override;
+    void show_info(const std::string& title, const std::string& text) override;
+    std::optional<std::filesystem::path> ask_save_file(const SaveFileRequest& request) override;
     void edit_text(const std::string& title, const std::string& initial,
                    std::function<void(const std::string&)> on_save) override;
 

@@ -65,6 +65,19 @@ void ScriptedPrompts::show_error(const std::string& title, const std::string& te
     errors.push_back(title + "|" + text);
 }
 
+void ScriptedPrompts::show_info(const std::string& title, const std::string& text) {
+    infos.push_back(title + "|" + text);
+}
+
+std::optional<std::filesystem::path> ScriptedPrompts::ask_save_file(const SaveFileRequest& request) {
+    save_requests.push_back(request);
+    if (fail_dialogs) throw std::runtime_error("no display");
+    if (save_answers.empty()) return std::nullopt;
+    auto answer = save_answers.front();
+    save_answers.pop_front();
+    return answer;
+}
+
 void ScriptedPrompts::edit_text(const std::string& title, const std::string& initial,
                                 std::function<void(const std::string&)> on_save) {
     asked.push_back(title + "|" + initial);

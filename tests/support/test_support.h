@@ -43,12 +43,17 @@ public:
     bool fail_dialogs = false;
     std::vector<std::string> asked;  // "title|text"
     std::vector<std::string> errors; // "title|text"
+    std::vector<std::string> infos;  // "title|text"
+    std::vector<SaveFileRequest> save_requests;
+    std::deque<std::optional<std::filesystem::path>> save_answers;
     std::function<void(const std::string&)> pending_text_save;
 
     std::optional<std::string> ask_string(const std::string& title, const std::string& prompt,
                                           const std::string& initial) override;
     bool ask_yes_no(const std::string& title, const std::string& text) override;
     void show_error(const std::string& title, const std::string& text) override;
+    void show_info(const std::string& title, const std::string& text) override;
+    std::optional<std::filesystem::path> ask_save_file(const SaveFileRequest& request) override;
     void edit_text(const std::string& title, const std::string& initial,
                    std::function<void(const std::string&)> on_save) override;
 };

@@ -231,6 +231,57 @@ Json combine_run() {
                 {"session_id", "sess_1700000000"}};
 }
 
+// A session through the whole bag, a few swings a club, for the report's legend.
+Json report_bag() {
+    struct Club {
+        const char* name;
+        double ball_mph, launch, spin, carry;
+    };
+    const Club bag[] = {{"Driver", 148, 12.5, 2700, 238}, {"3 Wood", 138, 11.8, 3600, 215},
+                        {"5 Wood", 133, 12.6, 4200, 203}, {"4 Hybrid", 128, 13.5, 4500, 192},
+                        {"4 Iron", 124, 13.0, 4900, 184}, {"5 Iron", 121, 13.5, 5200, 176},
+                        {"6 Iron", 117, 15.0, 5900, 167}, {"7 Iron", 112, 16.5, 6600, 158},
+                        {"8 Iron", 106, 18.5, 7400, 146}, {"9 Iron", 100, 21.0, 8200, 134},
+                        {"PW", 94, 24.5, 9000, 121},      {"GW", 88, 27.0, 9500, 108},
+                        {"SW", 82, 30.0, 9900, 94},       {"LW", 76, 33.0, 10200, 80}};
+    Json shots = Json::array();
+    int seed = 500;
+    for (const Club& club : bag) {
+        for (int i = 0; i < 5; ++i, ++seed) {
+            Json shot = seven_iron(seed, seed % 60, true, true);
+            const double ball = club.ball_mph * (1 + 0.02 * wobble(seed, 31));
+            const double carry = club.carry * (1 + 0.03 * wobble(seed, 32));
+            Json& us = shot["open_golf_coach"]["us_customary_units"];
+            us["ball_speed_mph"] = rounded(ball, 2);
+            us["carry_distance_yards"] = rounded(carry, 2);
+            us["total_distance_yards"] = rounded(carry * 1.06, 2);
+            shot["ball_speed_meters_per_second"] = rounded(ball / MPH_PER_MPS, 3);
+            shot["vertical_launch_angle_degrees"] = rounded(club.launch + wobble(seed, 33), 2);
+            shot["total_spin_rpm"] = std::llround(club.spin * (1 + 0.06 * wobble(seed, 34)));
+            shot["club"] = club.name;
+            shots.push_back(shot);
+        }
+    }
+    return one_session("Bag check \u2014 every club", shots);
+}
+
+// A session the report has no clean shot in: suspect readings and shots the golfer excluded.
+Json report_no_clean() {
+    Json shots = Json::array();
+    for (int i = 0; i < 6; ++i) {
+        Json shot = seven_iron(700 + i, i, true, true);
+        if (i % 2 == 0) {
+            shot["excluded"] = true;
+        } else {
+            shot["_data_quality"] =
+                Json{{"suspect", true}, {"issues", Json::array({"negative total_spin_rpm (-471)"})}};
+            shot["total_spin_rpm"] = -471;
+        }
+        shots.push_back(shot);
+    }
+    return one_session("Net session \u2014 all flagged", shots);
+}
+
 } // namespace
 
 const std::vector<std::string>& review_history_names() {
@@ -244,6 +295,11 @@ const std::vector<std::string>& index_review_names() {
     return names;
 }
 
+const std::vector<std::string>& report_review_names() {
+    static const std::vector<std::string> names = {"report-bag", "report-no-clean"};
+    return names;
+}
+
 Json review_history(std::string_view name) {
     if (name == "missing-delivery") return missing_delivery();
     if (name == "strike-marks") return strike_marks();
@@ -252,6 +308,8 @@ Json review_history(std::string_view name) {
     if (name == "index-series") return index_series();
     if (name == "combine-history") return combine_history();
     if (name == "combine-run") return combine_run();
+    if (name == "report-bag") return report_bag();
+    if (name == "report-no-clean") return report_no_clean();
     throw std::invalid_argument("no review history named " + std::string(name));
 }
 

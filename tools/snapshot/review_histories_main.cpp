@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path folder = argv[1];
         for (const auto* names :
-             {&twk::snapshot::review_history_names(), &twk::snapshot::index_review_names()}) {
+             {&twk::snapshot::review_history_names(), &twk::snapshot::index_review_names(),
+              &twk::snapshot::report_review_names()}) {
             for (const std::string& name : *names) {
                 const auto path = folder / (name + ".json");
                 twk::atomic_write_text(path, twk::dump_json(twk::snapshot::review_history(name), 1) + "\n");

@@ -44,11 +44,13 @@ Json demo_history(int count, bool left_handed);
 
 // The small files behind the review pictures, one per name: session histories of the shot
 // overview's states ("missing-delivery", "strike-marks", "suspect-smash") and of the Index page
-// ("index-bag"), an Index history ("index-series"), a combine history ("combine-history") and a
-// combine run ("combine-run"); the review_histories command writes them to
+// ("index-bag"), an Index history ("index-series"), a combine history ("combine-history"), a
+// combine run ("combine-run"), and sessions for the report ("report-bag", "report-no-clean");
+// the review_histories command writes them to
 // tools/snapshot/histories. Throws for an unknown name.
 const std::vector<std::string>& review_history_names(); // the overview's
 const std::vector<std::string>& index_review_names();   // the Index page's
+const std::vector<std::string>& report_review_names();  // the session report's
 Json review_history(std::string_view name);
 
 } // namespace twk::snapshot

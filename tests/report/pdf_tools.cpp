@@ -1,0 +1,83 @@
+#include "pdf_tools.h"
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+namespace twk::testing {
+
+std::string run_command(const std::string& command, int& status) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    std::string out;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return out;
+}
+
+namespace {
+std::string quoted(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
+}
+} // namespace
+
+PdfReport check_pdf(const std::filesystem::path& pdf) {
+    PdfReport report;
+    int status = 0;
+    report.qpdf_output = run_command("qpdf --check " + quoted(pdf), status);
+    report.qpdf_ok = status == 0;
+
+    std::istringstream info(run_command("pdfinfo " + quoted(pdf), status));
+    for (std::string line; std::getline(info, line);) {
+        if (line.starts_with("Pages:")) report.pages = std::stoi(line.substr(6));
+        if (line.starts_with("Page size:")) report.page_size = line.substr(line.find_first_not_of(' ', 10));
+    }
+
+    // page num type width height color comp bpc enc ...
+    std::istringstream images(run_command("pdfimages -list " + quoted(pdf), status));
+    std::string line;
+    std::getline(images, line);
+    std::getline(images, line);
+    while (std::getline(images, line)) {
+        std::istringstream fields(line);
+        PdfImage image;
+        std::string num, type, bpc;
+        if (fields >> image.page >> num >> type >> image.width >> image.height >> image.colour >>
+            image.components >> bpc >> image.encoding)
+            report.images.push_back(image);
+    }
+    return report;
+}
+
+QImage render_pdf_page(const std::filesystem::path& pdf, int page, const std::filesystem::path& scratch) {
+    int status = 0;
+    const std::filesystem::path prefix = scratch / "rendered";
+    const std::string out =
+        run_command("pdftoppm -png -r 150 -singlefile -f " + std::to_string(page) + " -l " +
+                        std::to_string(page) + " " + quoted(pdf) + " " + quoted(prefix),
+                    status);
+    if (status != 0) throw std::runtime_error("pdftoppm failed: " + out);
+    return QImage(QString::fromStdString(prefix.string() + ".png"));
+}
+
+double mean_difference(const QImage& a, const QImage& b) {
+    const QImage left = a.convertToFormat(QImage::Format_RGB888);
+    const QImage right = b.scaled(a.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB888);
+    double total = 0;
+    for (int y = 0; y < left.height(); ++y) {
+        const uchar* p = left.constScanLine(y);
+        const uchar* q = right.constScanLine(y);
+        for (int x = 0; x < left.width() * 3; ++x)
+            total += std::abs(static_cast<int>(p[x]) - static_cast<int>(q[x]));
+    }
+    return total / (static_cast<double>(left.width()) * left.height() * 3);
+}
+
+} // namespace twk::testing
