@@ -5,10 +5,13 @@
 #include "support/test_support.h"
 #include "ui/canvas_widget.h"
 #include "ui/recording_canvas.h"
+#include "ui/report_export.h"
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 namespace twk {
 namespace {
@@ -254,6 +257,73 @@ TEST(AppProgress, TheIndexHistoryGrowsADayAtATimeAsShotsArrive) {
     app.store().delete_shot(0, false);
     ASSERT_EQ(snapshots().size(), 2u);
     EXPECT_EQ(snapshots()[1]["shot_count"], count - 1);
+}
+
+// What a command printed, and its exit status.
+std::pair<int, std::string> run(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, out};
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(AppExport, ALongSessionExportsAsCsvAndAsAPdfWhileTheWindowShowsProgress) {
+    TempDir dir;
+    // About 2,000 shots in both unit systems, with suspect, excluded and partial swings among them.
+    Json shots = Json::array();
+    int n = 0;
+    for (Json& shot : testing::realistic_bag_history(143)) {
+        if (n % 97 == 0) shot["excluded"] = true;
+        if (n % 131 == 0)
+            shot["_data_quality"] =
+                Json{{"suspect", true}, {"issues", Json::array({"negative total_spin_rpm (-471)"})}};
+        if (n % 89 == 0) shot["open_golf_coach"]["us_customary_units"]["ball_speed_mph"] = 40.0;
+        shots.push_back(std::move(shot));
+        ++n;
+    }
+    const Json session = {{"id", "s"},
+                          {"name", "Winter \u2014 whole bag"},
+                          {"created_at", "2026-12-01 10:00"},
+                          {"shots", shots}};
+    write_file(dir / "data/tarnwick" / HISTORY_NAME, dump_json(Json{{"sessions", Json::array({session})}}));
+    const std::string history = testing::read_file(dir / "data/tarnwick" / HISTORY_NAME);
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir));
+    testing::ScriptedPrompts answers;
+    app.host().answer_prompts_with(&answers);
+    answers.save_answers = {dir / "winter.csv", dir / "winter.pdf"};
+
+    ui::export_session_report(app.shell(), ReportKind::csv);
+    EXPECT_EQ(app.ui_state().copy_feedback, "Saved winter.csv");
+    const auto [csv_status, csv_read] =
+        run("python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], "
+            "newline='', encoding='utf-8'))); print(len(rows), sorted(set(map(len, "
+            "rows))), rows[0][0], rows[0][-1])\" '" +
+            (dir / "winter.csv").string() + "'");
+    EXPECT_EQ(csv_status, 0) << csv_read;
+    EXPECT_EQ(csv_read, std::to_string(shots.size() + 1) + " [23] shot timestamp_ns\n");
+
+    ui::export_session_report(app.shell(), ReportKind::pdf);
+    bool progress_seen = false;
+    for (int waited = 0; waited < 300000 && app.ui_state().copy_feedback != "Saved winter.pdf";
+         waited += 20) {
+        run_event_loop(20);
+        progress_seen |= app.ui_state().copy_feedback.value_or("").starts_with("Exporting PDF \u2014 page ");
+    }
+    ASSERT_EQ(app.ui_state().copy_feedback, "Saved winter.pdf");
+    EXPECT_TRUE(progress_seen) << "the window showed no progress while the pages rendered";
+    const auto [qpdf_status, qpdf] = run("qpdf --check '" + (dir / "winter.pdf").string() + "'");
+    EXPECT_EQ(qpdf_status, 0) << qpdf;
+    const auto [info_status, info] = run("pdfinfo '" + (dir / "winter.pdf").string() + "'");
+    const size_t pages = 1 + (shots.size() + 49) / 50;
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
+    EXPECT_EQ(testing::read_file(dir / "data/tarnwick" / HISTORY_NAME), history)
+        << "an export changes nothing";
 }
 
 } // namespace
