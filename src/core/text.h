@@ -9,6 +9,7 @@ namespace twk {
 
 std::string trim(std::string_view text);
 std::string to_lower_ascii(std::string_view text);
+std::string to_upper_ascii(std::string_view text);
 // Runs of white space become one blank, and the ends are trimmed.
 std::string collapse_whitespace(std::string_view text);
 bool is_blank(std::string_view text);

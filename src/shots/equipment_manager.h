@@ -45,7 +45,7 @@ public:
     void set_bag_scope(const std::string& scope);
     // Adds the trimmed name to the club list and, without a record, to the bag, and makes it
     // the current club. True when the club was new to the bag (the golfer is then asked for its
-    // specifications); false also for a blank name, which changes nothing.
+    // loft, lie and make); false also for a blank name, which changes nothing.
     bool add_custom_club(const std::string& name);
 
     std::map<std::string, Json> fetch_club_specs(const std::string& brand, const std::string& model,

@@ -14,7 +14,7 @@ struct AutofillState {
     std::set<std::string> selected; // clubs to fill
 };
 
-// Fills the selected clubs' loft and lie from the specification table and closes the dialog;
+// Fills the selected clubs' loft and lie from the club-spec table and closes the dialog;
 // without brand, model or a club it says what is missing and stays open.
 void apply_autofill_specs(Shell& shell);
 

@@ -9,7 +9,7 @@ struct BagPageState {
     int bag_scroll_offset = 0; // pixels scrolled
 };
 
-// The golfer's bag with the clubs' specifications.
+// The golfer's bag with each club's loft, lie and make.
 Page bag_page();
 
 } // namespace twk::ui

@@ -14,7 +14,7 @@ struct CustomClubState {
 // Opens the dialog empty, closing the menus.
 void open_custom_club_modal(Shell& shell);
 // Adds the club (trimmed; a blank name does nothing), closes the club menu and the dialog,
-// and opens the spec editor on it when it was new to the bag.
+// and opens the club-spec editor on it when it was new to the bag.
 void add_custom_club(Shell& shell, const std::string& name);
 
 } // namespace twk::ui

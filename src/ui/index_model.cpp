@@ -6,7 +6,6 @@
 #include "records/shot_record.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace twk::ui::index_model {
 
@@ -18,13 +17,6 @@ std::string one_decimal(double value) {
 
 std::string date_of(const std::string& stamp) {
     return stamp.substr(0, 10);
-}
-
-std::string upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 const char* tier_name(ConfidenceTier tier) {
@@ -94,7 +86,7 @@ Model build_model(const Inputs& inputs) {
     model.available = index != nullptr && index->status == "available";
     if (model.available) {
         model.score = index->score ? one_decimal(*index->score) : "--";
-        model.tier = index->tier ? upper(index_tier_value(*index->tier)) : "";
+        model.tier = index->tier ? to_upper_ascii(index_tier_value(*index->tier)) : "";
         if (index->spread_ratio)
             model.coverage.push_back("Carry spread ratio " + format_number("%.2f", *index->spread_ratio));
         if (index->anchor_carry)

@@ -6,20 +6,11 @@
 #include "report/session_pdf.h"
 #include "ui/shell.h"
 
-#include <cctype>
-
 namespace twk::ui {
 
 namespace {
 
 constexpr int POLL_MS = 100;
-
-std::string capitals(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
-}
 
 void report_failure(Shell& shell, const std::string& error) {
     try {
@@ -128,11 +119,11 @@ void export_session_report(Shell& shell, ReportKind kind) {
         }
         const std::string extension(report_extension(kind));
         const std::optional<std::filesystem::path> path = prompts.ask_save_file(SaveFileRequest{
-            "Export session " + capitals(extension),
+            "Export session " + to_upper_ascii(extension),
             app.history.history_path().parent_path(),
             default_filename(session, kind),
             "." + extension,
-            {{capitals(extension), "*." + extension}, {"All files", "*.*"}},
+            {{to_upper_ascii(extension), "*." + extension}, {"All files", "*.*"}},
         });
         if (!path) return;
         export_session_report_to(shell, kind, *path);

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace twk {
 namespace {
@@ -473,17 +472,9 @@ struct PythonRead {
 PythonRead read_with_python(const std::filesystem::path& csv) {
     const std::filesystem::path script =
         std::filesystem::path(TWK_TEST_FIXTURES) / ".." / "analytics" / "read_csv.py";
-    const std::string command = "python3 '" + script.string() + "' '" + csv.string() + "' 2>&1";
-    PythonRead read;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return read;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        read.output.append(buffer, n);
-    const int status = ::pclose(pipe);
-    read.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return read;
+    const auto [status, output] =
+        testing::run_command("python3 '" + script.string() + "' '" + csv.string() + "'");
+    return PythonRead{status, output};
 }
 
 TEST(CsvFile, PythonsCsvReaderSeesTheHeaderAndEveryCell) {

@@ -9,9 +9,7 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 namespace twk {
 namespace {
@@ -259,18 +257,6 @@ TEST(AppProgress, TheIndexHistoryGrowsADayAtATimeAsShotsArrive) {
     EXPECT_EQ(snapshots()[1]["shot_count"], count - 1);
 }
 
-// What a command printed, and its exit status.
-std::pair<int, std::string> run(const std::string& command) {
-    std::string out;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return {-1, out};
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
 TEST(AppExport, ALongSessionExportsAsCsvAndAsAPdfWhileTheWindowShowsProgress) {
     TempDir dir;
     // About 2,000 shots in both unit systems, with suspect, excluded and partial swings among them.
@@ -301,10 +287,10 @@ TEST(AppExport, ALongSessionExportsAsCsvAndAsAPdfWhileTheWindowShowsProgress) {
     ui::export_session_report(app.shell(), ReportKind::csv);
     EXPECT_EQ(app.ui_state().copy_feedback, "Saved winter.csv");
     const auto [csv_status, csv_read] =
-        run("python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], "
-            "newline='', encoding='utf-8'))); print(len(rows), sorted(set(map(len, "
-            "rows))), rows[0][0], rows[0][-1])\" '" +
-            (dir / "winter.csv").string() + "'");
+        testing::run_command("python3 -c \"import csv,sys; rows=list(csv.reader(open(sys.argv[1], "
+                             "newline='', encoding='utf-8'))); print(len(rows), sorted(set(map(len, "
+                             "rows))), rows[0][0], rows[0][-1])\" '" +
+                             (dir / "winter.csv").string() + "'");
     EXPECT_EQ(csv_status, 0) << csv_read;
     EXPECT_EQ(csv_read, std::to_string(shots.size() + 1) + " [23] shot timestamp_ns\n");
 
@@ -317,9 +303,10 @@ TEST(AppExport, ALongSessionExportsAsCsvAndAsAPdfWhileTheWindowShowsProgress) {
     }
     ASSERT_EQ(app.ui_state().copy_feedback, "Saved winter.pdf");
     EXPECT_TRUE(progress_seen) << "the window showed no progress while the pages rendered";
-    const auto [qpdf_status, qpdf] = run("qpdf --check '" + (dir / "winter.pdf").string() + "'");
+    const auto [qpdf_status, qpdf] =
+        testing::run_command("qpdf --check '" + (dir / "winter.pdf").string() + "'");
     EXPECT_EQ(qpdf_status, 0) << qpdf;
-    const auto [info_status, info] = run("pdfinfo '" + (dir / "winter.pdf").string() + "'");
+    const auto [info_status, info] = testing::run_command("pdfinfo '" + (dir / "winter.pdf").string() + "'");
     const size_t pages = 1 + (shots.size() + 49) / 50;
     EXPECT_NE(info.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos) << info;
     EXPECT_EQ(testing::read_file(dir / "data/tarnwick" / HISTORY_NAME), history)

@@ -1,27 +1,19 @@
 #include "pdf_tools.h"
 
-#include <array>
-#include <cstdio>
+#include "support/test_support.h"
+
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
 
 namespace twk::testing {
 
-std::string run_command(const std::string& command, int& status) {
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    std::string out;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+namespace {
+std::string run(const std::string& command, int& status) {
+    auto [code, out] = run_command(command);
+    status = code;
     return out;
 }
 
-namespace {
 std::string quoted(const std::filesystem::path& path) {
     return "'" + path.string() + "'";
 }
@@ -30,17 +22,17 @@ std::string quoted(const std::filesystem::path& path) {
 PdfReport check_pdf(const std::filesystem::path& pdf) {
     PdfReport report;
     int status = 0;
-    report.qpdf_output = run_command("qpdf --check " + quoted(pdf), status);
+    report.qpdf_output = run("qpdf --check " + quoted(pdf), status);
     report.qpdf_ok = status == 0;
 
-    std::istringstream info(run_command("pdfinfo " + quoted(pdf), status));
+    std::istringstream info(run("pdfinfo " + quoted(pdf), status));
     for (std::string line; std::getline(info, line);) {
         if (line.starts_with("Pages:")) report.pages = std::stoi(line.substr(6));
         if (line.starts_with("Page size:")) report.page_size = line.substr(line.find_first_not_of(' ', 10));
     }
 
     // page num type width height color comp bpc enc ...
-    std::istringstream images(run_command("pdfimages -list " + quoted(pdf), status));
+    std::istringstream images(run("pdfimages -list " + quoted(pdf), status));
     std::string line;
     std::getline(images, line);
     std::getline(images, line);
@@ -56,12 +48,10 @@ PdfReport check_pdf(const std::filesystem::path& pdf) {
 }
 
 QImage render_pdf_page(const std::filesystem::path& pdf, int page, const std::filesystem::path& scratch) {
-    int status = 0;
     const std::filesystem::path prefix = scratch / "rendered";
-    const std::string out =
+    const auto [status, out] =
         run_command("pdftoppm -png -r 150 -singlefile -f " + std::to_string(page) + " -l " +
-                        std::to_string(page) + " " + quoted(pdf) + " " + quoted(prefix),
-                    status);
+                    std::to_string(page) + " " + quoted(pdf) + " " + quoted(prefix));
     if (status != 0) throw std::runtime_error("pdftoppm failed: " + out);
     return QImage(QString::fromStdString(prefix.string() + ".png"));
 }

@@ -20,9 +20,6 @@ struct PdfReport {
     std::vector<PdfImage> images;
 };
 
-// Runs a command and returns what it printed; its exit status goes to status.
-std::string run_command(const std::string& command, int& status);
-
 PdfReport check_pdf(const std::filesystem::path& pdf);
 
 // The page as pdftoppm renders it at the raster's own resolution (150 dots per inch).

@@ -3,9 +3,11 @@
 #include "core/atomic_file.h"
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <random>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace twk::testing {
@@ -108,6 +110,17 @@ std::chrono::system_clock::time_point local_time(int year, int month, int day, i
     tm.tm_min = minute;
     tm.tm_isdst = -1;
     return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+std::pair<int, std::string> run_command(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr) return {-1, out};
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
 std::vector<Json> stored_shots(const fs::path& history) {

@@ -104,6 +104,9 @@ std::chrono::system_clock::time_point local_time(int year, int month, int day, i
 // Every shot in a history file, in session order; empty while there is no readable file yet.
 std::vector<Json> stored_shots(const std::filesystem::path& history);
 
+// Runs a shell command and returns its exit status and what it printed (both streams).
+std::pair<int, std::string> run_command(const std::string& command);
+
 // Runs fn while standard output is captured and returns what it printed.
 template <class Fn> std::string console_of(Fn&& fn) {
     ::testing::internal::CaptureStdout();
