@@ -427,6 +427,8 @@ private:
 struct WriteOptions {
     int indent = 2;
     bool non_finite_as_null = false;
+    // "," and ":" with nothing after them, for files where every byte counts.
+    bool no_spaces = false;
 };
 
 void append_indent(std::string& out, int indent, int depth) {
@@ -557,7 +559,7 @@ void append_value(std::string& out, const Json& value, const WriteOptions& optio
         out.push_back('[');
         bool first = true;
         for (const auto& item : array) {
-            if (!first) out += options.indent >= 0 ? "," : ", ";
+            if (!first) out += options.indent >= 0 || options.no_spaces ? "," : ", ";
             first = false;
             if (options.indent >= 0) append_indent(out, options.indent, depth + 1);
             append_value(out, item, options, depth + 1);
@@ -575,11 +577,11 @@ void append_value(std::string& out, const Json& value, const WriteOptions& optio
         out.push_back('{');
         bool first = true;
         for (const auto& [key, member] : object) {
-            if (!first) out += options.indent >= 0 ? "," : ", ";
+            if (!first) out += options.indent >= 0 || options.no_spaces ? "," : ", ";
             first = false;
             if (options.indent >= 0) append_indent(out, options.indent, depth + 1);
             append_string(out, key);
-            out += ": ";
+            out += options.no_spaces ? ":" : ": ";
             append_value(out, member, options, depth + 1);
         }
         if (options.indent >= 0) append_indent(out, options.indent, depth);
@@ -661,6 +663,16 @@ void append_json(std::string& out, const Json& value, int indent, int depth) {
 std::string dump_json(const Json& value, int indent) {
     std::string out;
     append_value(out, value, WriteOptions{indent, false}, 0);
+    return out;
+}
+
+void append_json_no_spaces(std::string& out, const Json& value) {
+    append_value(out, value, WriteOptions{.indent = -1, .non_finite_as_null = false, .no_spaces = true}, 0);
+}
+
+std::string dump_json_no_spaces(const Json& value) {
+    std::string out;
+    append_json_no_spaces(out, value);
     return out;
 }
 

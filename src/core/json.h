@@ -36,6 +36,11 @@ void append_json(std::string& out, const Json& value, int indent, int depth);
 // Shortest round-trip text of a double, laid out like the older writer ("1.5", "1e-05").
 void append_float(std::string& out, double value);
 
+// The compact form with nothing after the separators ("," and ":"), otherwise written like
+// dump_json: ASCII only, keys in insertion order, non-finite floats as bare tokens.
+std::string dump_json_no_spaces(const Json& value);
+void append_json_no_spaces(std::string& out, const Json& value);
+
 // Strict JSON for peers that do not accept NaN (browsers): non-finite numbers become null.
 std::string dump_json_strict(const Json& value);
 
