@@ -1,9 +1,13 @@
 #include "ui/pages.h"
 
 #include "ui/bag_page.h"
+#include "ui/club_studio_page.h"
+#include "ui/dispersion_page.h"
+#include "ui/divot_focus_page.h"
 #include "ui/fonts.h"
 #include "ui/index_page.h"
 #include "ui/overview_page.h"
+#include "ui/range_page.h"
 #include "ui/shot_table_page.h"
 #include "ui/tokens.h"
 
@@ -32,9 +36,9 @@ Page frame_page(View view, const char* name, Palette palette) {
 
 void register_pages(PageRegistry& pages) {
     pages.add(overview_page());
-    pages.add(frame_page(View::club_studio, "Club studio", Palette::own));
-    pages.add(frame_page(View::range, "Range", Palette::own));
-    pages.add(frame_page(View::dispersion, "Dispersion and gapping", Palette::page));
+    pages.add(club_studio_page());
+    pages.add(range_page());
+    pages.add(dispersion_page());
     pages.add(shot_table_page());
     pages.add(frame_page(View::big_numbers, "Big numbers", Palette::own));
     pages.add(bag_page());
@@ -42,7 +46,7 @@ void register_pages(PageRegistry& pages) {
     pages.add(frame_page(View::swing_lab, "Swing lab", Palette::page));
     pages.add(frame_page(View::setup, "Setup", Palette::page));
     pages.add(index_page());
-    pages.add(frame_page(View::divot_focus, "Divot focus", Palette::own));
+    pages.add(divot_focus_page());
 }
 
 void PageRegistry::add(Page page) {

@@ -2,6 +2,7 @@
 
 #include "core/channels.h"
 #include "core/host.h"
+#include "overlay/layout.h"
 #include "shots/aim_calibration.h"
 #include "shots/club_statistics.h"
 #include "shots/combine_session.h"
@@ -112,6 +113,8 @@ public:
     std::function<std::vector<std::string>(Shell&)> fitting_clubs = [](Shell& shell) {
         return shell.model().statistics.get_fitting_clubs();
     };
+    // The overlay layout file the divot view reads the floor projector's calibration from.
+    std::filesystem::path overlay_layout_file = overlay::layout_file();
 
 private:
     ShellModel model_;

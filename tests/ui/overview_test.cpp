@@ -20,7 +20,6 @@ namespace twk {
 namespace {
 
 using testing::ShellFixture;
-using testing::TextBoxes;
 using ui::RecordingCanvas;
 using Call = RecordingCanvas::Call;
 namespace ov = ui::overview;
@@ -457,58 +456,18 @@ TEST(OverviewPage, BoardsLineFitsOrGoes) {
 }
 
 TEST(OverviewPage, NoTextsMeetEachOtherOrALineAtTheUsualWindowSizes) {
-    struct Size {
-        int w, h;
-        bool collapsed;
-    };
     for (bool left_handed : {false, true}) {
         ShellFixture f(ui::asset_dir());
         testing::write_file(f.dir / "history.json", dump_json(snapshot::demo_history(60, left_handed)));
         f.history.load_session_history();
         f.store.select_shot(59);
         f.equipment.is_left_handed = left_handed;
-        ui::Shell& shell = f.shell;
-        for (const Size size : {Size{1100, 720, false}, Size{1100, 720, true}, Size{1366, 768, false},
-                                Size{1280, 800, false}, Size{1600, 900, false}, Size{1920, 1080, false},
-                                Size{1920, 1080, true}, Size{2560, 1440, false}}) {
+        for (const testing::WindowSize& size : testing::usual_window_sizes()) {
             f.ui.sidebar_collapsed = size.collapsed;
-            QImage image(size.w, size.h, QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&image);
-            std::vector<TextBoxes::Box> boxes;
-            std::vector<TextBoxes::Line> lines;
-            ui::paint_frame(painter, size.w, size.h, [&](ui::Canvas& canvas) {
-                TextBoxes recorder(canvas);
-                shell.draw_screen(recorder);
-                boxes = std::move(recorder.boxes);
-                lines = std::move(recorder.lines);
-            });
-            const double page_x = shell.page_offset_x();
-            std::vector<TextBoxes::Box> page;
-            for (const auto& box : boxes) {
-                if (box.x1 >= page_x && box.y1 >= 52) page.push_back(box);
-            }
-            ASSERT_GT(page.size(), 40u);
-            const std::string where = std::to_string(size.w) + "x" + std::to_string(size.h) +
-                                      (size.collapsed ? " collapsed" : "") + (left_handed ? " LH" : "");
-            for (size_t i = 0; i < page.size(); ++i) {
-                const auto& a = page[i];
-                EXPECT_LE(a.x2, size.w - 4) << a.text << " at " << where;
-                EXPECT_LE(a.y2, size.h) << a.text << " at " << where;
-                if (const TextBoxes::Line* line = testing::line_through(lines, a)) {
-                    ADD_FAILURE() << "a line from (" << line->points.front().x << ", "
-                                  << line->points.front().y << ") to (" << line->points.back().x << ", "
-                                  << line->points.back().y << ") runs through '" << a.text << "' at "
-                                  << where;
-                }
-                for (size_t j = i + 1; j < page.size(); ++j) {
-                    const auto& b = page[j];
-                    // Boxes include the fonts' line spacing: two pixels of it may touch.
-                    const double dx = std::min(a.x2, b.x2) - std::max(a.x1, b.x1);
-                    const double dy = std::min(a.y2, b.y2) - std::max(a.y1, b.y1);
-                    EXPECT_FALSE(dx > 2 && dy > 2)
-                        << "'" << a.text << "' meets '" << b.text << "' at " << where;
-                }
-            }
+            const auto frame = testing::record_frame(size.w, size.h, [&](ui::Canvas& c) { f.shell.draw_screen(c); });
+            const size_t checked = testing::expect_clean_layout(frame, f.shell.page_offset_x(), 52, size.w, size.h,
+                                                                size.name() + (left_handed ? " LH" : ""));
+            EXPECT_GT(checked, 40u);
         }
     }
 }

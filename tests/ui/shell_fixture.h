@@ -57,6 +57,14 @@ struct ShellFixture {
             store.append_shot(make_shot(i + 1, clubs[static_cast<size_t>(i) % clubs.size()]));
     }
 
+    // Writes the history file, loads it and makes the active session's last shot current.
+    void load(const Json& document) {
+        write_file(dir / "history.json", dump_json(document));
+        history.load_session_history();
+        const Json& shots = store.session_shots();
+        if (shots.is_array() && !shots.empty()) store.select_shot(static_cast<int>(shots.size()) - 1);
+    }
+
     ui::RecordingCanvas draw(int w = 1600, int h = 900) {
         ui::RecordingCanvas canvas(w, h);
         shell.draw_screen(canvas);

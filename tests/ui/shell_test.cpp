@@ -575,9 +575,11 @@ TEST(Screen, PagesWithoutAShotAndTheCollapsedFrame) {
     EXPECT_EQ(name->x1, 92 + (1600 - 92) / 2.0);
     EXPECT_EQ(ui::theme::rail_w(), 64); // only for the duration of the redraw
 
-    // A mode without a page of its own shows the club studio.
+    // A mode without a page of its own shows the club studio: its toolbar, ready for a shot.
     f.ui.view_mode = static_cast<View>(42);
-    EXPECT_NE(f.draw().find_text("Club studio"), nullptr);
+    const RecordingCanvas unknown = f.draw();
+    EXPECT_NE(unknown.find_text("BALL SPEED"), nullptr);
+    EXPECT_NE(unknown.find_text("READY FOR SHOT"), nullptr);
 }
 
 TEST(Screen, AFailingLayerStillLeavesThePaletteAsItWas) {

@@ -7,6 +7,7 @@
 #include "ui/canvas.h"
 
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 
 namespace twk {
@@ -49,6 +50,22 @@ const std::vector<std::pair<const char*, const char*>>& hostile_records() {
         {"a number for a shot", R"(42)"},
         {"booleans", R"({"club": true, "open_golf_coach": {"smash_factor": true, "us_customary_units": {
             "carry_distance_yards": false}}})"},
+        {"flight numbers of every kind", R"({"club": "7 Iron", "open_golf_coach": {"apex_height_meters": "high",
+            "us_customary_units": {"carry_distance_yards": NaN, "offline_distance_yards": "left",
+            "apex_height_yards": 1e308, "peak_height_yards": -Infinity, "apex_height_feet": NaN}}})"},
+        {"text carry and absurd apex", R"({"club": "7 Iron", "open_golf_coach": {"us_customary_units": {
+            "carry_distance_yards": "150", "offline_distance_yards": 1e308, "apex_height_yards": NaN,
+            "peak_height_yards": 1e308}}})"},
+        {"huge carry", R"({"club": "7 Iron", "open_golf_coach": {"us_customary_units": {
+            "carry_distance_yards": 1e308, "offline_distance_yards": -1e308, "apex_height_feet": 1e308}}})"},
+        {"flags and ball of the wrong type", R"({"club": "7 Iron", "excluded": "yes", "ball": {"name": "Pro V1"},
+            "open_golf_coach": {"us_customary_units": {"carry_distance_yards": 150}}})"},
+        {"numbers for flags and ball", R"({"club": "7 Iron", "excluded": 1, "ball": 3,
+            "open_golf_coach": {"us_customary_units": {"carry_distance_yards": 150}}})"},
+        {"200-character club and ball names", R"({"club": "Tour Edition Forged Blade Seven Iron Extra Stiff Tour Edition Forged Blade Seven Iron Extra Stiff Tour Edition Forged Blade Seven Iron Extra Stiff Tour Edition Forged Blade Seven Iron Extra Stiff Tour",
+            "ball": "Premium Urethane Four Piece Tour Ball Yellow Matte Premium Urethane Four Piece Tour Ball Yellow Matte Premium Urethane Four Piece Tour Ball Yellow Matte Premium Urethane Four Piece Tour Ball Yellow Ma", "open_golf_coach": {"us_customary_units": {"carry_distance_yards": 150}}})"},
+        {"zero and negative carries", R"({"club": "7 Iron", "open_golf_coach": {"us_customary_units": {
+            "carry_distance_yards": -40, "total_distance_yards": 0, "apex_height_yards": -3}}})"},
     };
     return records;
 }
@@ -192,6 +209,28 @@ TEST(ReviewHistories, TheIndexInputsAreWhatTheToolWritesAndShowAnAvailableIndex)
     ASSERT_EQ(run.stations.size(), 3u);
     EXPECT_TRUE(run.stations[0].complete);
     EXPECT_EQ(run.stations[1].counted, 6);
+}
+
+TEST(ReviewHistories, ThePageInputsAreWhatTheToolWritesAndShowBallsAndACalibration) {
+    for (const std::string& name : snapshot::page_review_names()) {
+        const Json committed =
+            parse_json(testing::read_file(std::filesystem::path(TWK_REVIEW_HISTORIES) / (name + ".json")));
+        EXPECT_EQ(committed, snapshot::review_history(name)) << name << ": run review_histories again";
+    }
+    // Fourteen clubs, each hit with both balls and without one.
+    const Json bag = snapshot::review_history("full-bag-balls");
+    std::set<std::string> clubs, balls;
+    for (const Json& shot : bag["sessions"][0]["shots"]) {
+        clubs.insert(shot["club"].get<std::string>());
+        balls.insert(shot.contains("ball") ? shot["ball"].get<std::string>() : "");
+    }
+    EXPECT_EQ(clubs.size(), 14u);
+    EXPECT_EQ(balls, (std::set<std::string>{"", "Pro V1", "Tour B X"}));
+    EXPECT_EQ(bag["balls"].size(), 2u);
+    // The simulator reports no club delivery; the layout moves the divot.
+    for (const Json& shot : snapshot::review_history("simulator")["sessions"][0]["shots"])
+        EXPECT_FALSE(shot["open_golf_coach"].contains("club_path_degrees"));
+    EXPECT_EQ(snapshot::review_history("divot-layout")["divot_calibration"]["offset_x"], 120);
 }
 
 TEST(Snapshot, DrawsLikeTheWindow) {

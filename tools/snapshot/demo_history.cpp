@@ -16,13 +16,14 @@ struct ClubModel {
     double launch;
     double spin;
     double carry;
+    double apex_yards;
 };
 
 const std::vector<ClubModel>& clubs() {
     static const std::vector<ClubModel> table = {
-        {"Driver", 148, 1.46, 12.5, 2700, 238}, {"3 Wood", 138, 1.44, 11.8, 3600, 215},
-        {"5 Iron", 122, 1.36, 13.0, 5200, 178}, {"7 Iron", 112, 1.33, 16.5, 6600, 158},
-        {"9 Iron", 100, 1.28, 21.0, 8200, 134}, {"PW", 92, 1.24, 24.5, 9000, 118},
+        {"Driver", 148, 1.46, 12.5, 2700, 238, 35}, {"3 Wood", 138, 1.44, 11.8, 3600, 215, 32},
+        {"5 Iron", 122, 1.36, 13.0, 5200, 178, 30}, {"7 Iron", 112, 1.33, 16.5, 6600, 158, 30},
+        {"9 Iron", 100, 1.28, 21.0, 8200, 134, 29}, {"PW", 92, 1.24, 24.5, 9000, 118, 28},
     };
     return table;
 }
@@ -49,13 +50,20 @@ Json demo_history(int count, bool left_handed) {
         std::string name = std::string(start) + (bend[0] ? std::string(" ") + bend : "");
         char time[16];
         std::snprintf(time, sizeof time, "%02d:%02d PM", 1 + (i / 60) % 12, i % 60);
+        // The apex in every form the launch monitor sends it.
+        const double spin = club.spin * (1 + 0.08 * wobble(i, 7));
+        const double apex = club.apex_yards * (1 + 0.08 * wobble(i, 6));
         Json us = {{"carry_distance_yards", carry},       {"total_distance_yards", carry * 1.07},
                    {"offline_distance_yards", offline},   {"ball_speed_mph", ball},
-                   {"club_speed_mph", ball / club.smash}, {"peak_height_yards", 28 + 6 * wobble(i, 6)}};
+                   {"club_speed_mph", ball / club.smash}, {"peak_height_yards", apex},
+                   {"apex_height_yards", apex},           {"apex_height_feet", apex * 3}};
         Json ogc = {{"carry_distance_meters", carry / 1.09361},
+                    {"apex_height_meters", apex / 1.09361},
                     {"offline_distance_meters", offline / 1.09361},
                     {"smash_factor", club.smash},
-                    {"total_spin_rpm", club.spin * (1 + 0.08 * wobble(i, 7))},
+                    {"total_spin_rpm", spin},
+                    {"backspin_rpm", spin * std::cos(4.0 * curve * 3.14159 / 180)},
+                    {"sidespin_rpm", spin * std::sin(4.0 * curve * 3.14159 / 180)},
                     {"spin_axis_degrees", 4.0 * curve},
                     {"descent_angle_degrees", 42 + 4 * wobble(i, 8)},
                     {"hang_time_seconds", 5.6 + 0.5 * wobble(i, 9)},

@@ -4,6 +4,8 @@
 //            [--left-handed] [--collapsed] [--menu session|filter] [--aim-dialog D,L]
 //            [--select N] [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]
 //            [--index-history FILE] [--combine-history FILE] [--combine-run FILE]
+//            [--layout FILE] [--dispersion-view split|topdown|side] [--split-by-ball] [--print-hits]
+// --print-hits prints the page's click targets, one "name x1 y1 x2 y2" a line.
 #include "core/atomic_file.h"
 #include "snapshot.h"
 
@@ -20,7 +22,9 @@ int usage(const std::string& problem) {
            "[--left-handed]\n"
         << "                [--collapsed] [--menu session|filter] [--aim-dialog DIST,LAT] [--select N]\n"
         << "                [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]\n"
-        << "                [--index-history FILE] [--combine-history FILE] [--combine-run FILE]\n";
+        << "                [--index-history FILE] [--combine-history FILE] [--combine-run FILE]\n"
+        << "                [--layout FILE] [--dispersion-view split|topdown|side] [--split-by-ball]\n"
+        << "                [--print-hits]\n";
     return 2;
 }
 
@@ -32,6 +36,7 @@ int main(int argc, char** argv) {
     twk::snapshot::Options options;
     std::string out;
     int demo = -1;
+    bool print_hits = false;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -85,6 +90,14 @@ int main(int argc, char** argv) {
                 options.combine_history = value();
             else if (arg == "--combine-run")
                 options.combine_run = value();
+            else if (arg == "--layout")
+                options.layout = value();
+            else if (arg == "--dispersion-view")
+                options.dispersion_view = value();
+            else if (arg == "--split-by-ball")
+                options.split_by_ball = true;
+            else if (arg == "--print-hits")
+                print_hits = true;
             else
                 return usage("unknown option " + arg);
         }
@@ -101,7 +114,10 @@ int main(int argc, char** argv) {
                                    twk::snapshot::demo_history(demo, options.left_handed.value_or(false)));
             options.history = staged;
         }
-        const QImage image = twk::snapshot::render(options);
+        std::vector<twk::snapshot::NamedRect> hits;
+        const QImage image = twk::snapshot::render(options, print_hits ? &hits : nullptr);
+        for (const auto& rect : hits)
+            std::cout << rect.name << " " << rect.x1 << " " << rect.y1 << " " << rect.x2 << " " << rect.y2 << "\n";
         if (staged) std::filesystem::remove(*staged);
         if (!image.save(QString::fromStdString(out), "PNG")) {
             std::cerr << "snapshot: cannot write " << out << "\n";

@@ -45,3 +45,33 @@ shot index-available --mode 11 --size 1920x1080 "${index_inputs[@]}"
 shot index-no-history --mode 11 --size 1600x900 --history "$histories/index-bag.json"
 shot index-left-handed --mode 11 --size 1600x900 --left-handed "${index_inputs[@]}"
 shot index-1100x720 --mode 11 --size 1100x720 "${index_inputs[@]}"
+
+# The club studio, the divot view, the range and dispersion pages in the states a golfer meets:
+# no shot, one shot, a full bag hit with two balls, 2,000 shots, a left-handed golfer, a feed
+# without club delivery, a simulator's metric-only feed, a suspect smash, and the strike
+# reported, marked and estimated; each also in the smallest and a large window.
+full_bag=(--history "$histories/full-bag-balls.json")
+for page in 1:club-studio 0:divot-focus 2:range 3:dispersion; do
+    mode=${page%%:*}
+    name=${page#*:}
+    shot "$name-no-shot" --mode "$mode" --size 1600x900
+    shot "$name-one-shot" --demo 1 --mode "$mode" --size 1600x900
+    shot "$name-full-bag" "${full_bag[@]}" --mode "$mode" --size 1920x1080
+    shot "$name-2000-shots" --demo 2000 --mode "$mode" --size 1920x1080
+    shot "$name-left-handed" --demo 60 --left-handed --mode "$mode" --size 1600x900
+    shot "$name-missing-delivery" --history "$histories/missing-delivery.json" --mode "$mode" --size 1600x900
+    shot "$name-simulator" --history "$histories/simulator.json" --mode "$mode" --size 1600x900
+    shot "$name-1100x720" "${full_bag[@]}" --mode "$mode" --size 1100x720
+    shot "$name-1920x1080" --demo 60 --mode "$mode" --size 1920x1080
+done
+shot club-studio-suspect-smash --history "$histories/suspect-smash.json" --mode 1 --size 1600x900
+shot club-studio-strike-estimate --history "$histories/strike-marks.json" --mode 1 --size 1600x900
+shot club-studio-strike-marked --history "$histories/strike-marks.json" --select 3 --mode 1 --size 1600x900
+shot club-studio-strike-reported --history "$histories/strike-marks.json" --select 12 --mode 1 --size 1600x900
+shot club-studio-1100x720-collapsed "${full_bag[@]}" --mode 1 --collapsed --size 1100x720
+shot divot-focus-calibrated --demo 60 --mode 0 --layout "$histories/divot-layout.json" --size 1600x900
+shot range-1100x720-collapsed "${full_bag[@]}" --mode 2 --collapsed --size 1100x720
+shot dispersion-split-by-ball "${full_bag[@]}" --mode 3 --split-by-ball --size 1920x1080
+shot dispersion-split-by-ball-1100x720 "${full_bag[@]}" --mode 3 --split-by-ball --size 1100x720
+shot dispersion-topdown "${full_bag[@]}" --mode 3 --dispersion-view topdown --size 1600x900
+shot dispersion-side "${full_bag[@]}" --mode 3 --dispersion-view side --size 1600x900

@@ -1,9 +1,12 @@
+#include "overlay/layout.h"
 #include "scatter.h"
 #include "snapshot.h"
 
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 namespace twk::snapshot {
 
@@ -232,37 +235,133 @@ Json combine_run() {
 }
 
 // A session through the whole bag, a few swings a club, for the report's legend.
+struct BagClub {
+    const char* name;
+    double ball_mph, launch, spin, carry, apex_yards;
+};
+
+// A full bag of fourteen clubs with their usual numbers.
+const std::vector<BagClub>& full_bag() {
+    static const std::vector<BagClub> bag = {
+        {"Driver", 148, 12.5, 2700, 238, 35}, {"3 Wood", 138, 11.8, 3600, 215, 33},
+        {"5 Wood", 133, 12.6, 4200, 203, 32}, {"4 Hybrid", 128, 13.5, 4500, 192, 31},
+        {"4 Iron", 124, 13.0, 4900, 184, 30}, {"5 Iron", 121, 13.5, 5200, 176, 30},
+        {"6 Iron", 117, 15.0, 5900, 167, 30}, {"7 Iron", 112, 16.5, 6600, 158, 30},
+        {"8 Iron", 106, 18.5, 7400, 146, 29}, {"9 Iron", 100, 21.0, 8200, 134, 29},
+        {"PW", 94, 24.5, 9000, 121, 28},      {"GW", 88, 27.0, 9500, 108, 27},
+        {"SW", 82, 30.0, 9900, 94, 25},       {"LW", 76, 33.0, 10200, 80, 22}};
+    return bag;
+}
+
+// A shot of a bag club: the 7-iron golfer's strike with the club's speed, launch, spin, carry
+// and apex.
+Json bag_shot(const BagClub& club, int seed) {
+    Json shot = seven_iron(seed, seed % 60, true, true);
+    const double ball = club.ball_mph * (1 + 0.02 * wobble(seed, 31));
+    const double carry = club.carry * (1 + 0.03 * wobble(seed, 32));
+    const double apex = club.apex_yards * (1 + 0.06 * wobble(seed, 35));
+    Json& us = shot["open_golf_coach"]["us_customary_units"];
+    // Longer clubs turn more of the club's speed into ball speed.
+    const double smash = 1.15 + 0.31 * (club.ball_mph - 76) / (148 - 76) + 0.01 * wobble(seed, 38);
+    us["ball_speed_mph"] = rounded(ball, 2);
+    us["club_speed_mph"] = rounded(ball / smash, 2);
+    shot["open_golf_coach"]["smash_factor"] = rounded(smash, 2);
+    us["carry_distance_yards"] = rounded(carry, 2);
+    us["total_distance_yards"] = rounded(carry * 1.06, 2);
+    us["peak_height_yards"] = us["apex_height_yards"] = rounded(apex, 2);
+    us["apex_height_feet"] = rounded(apex * 3, 1);
+    shot["open_golf_coach"]["apex_height_meters"] = rounded(apex / YARDS_PER_METRE, 2);
+    shot["ball_speed_meters_per_second"] = rounded(ball / MPH_PER_MPS, 3);
+    shot["vertical_launch_angle_degrees"] = rounded(club.launch + wobble(seed, 33), 2);
+    const long long spin = std::llround(club.spin * (1 + 0.06 * wobble(seed, 34)));
+    const double axis = shot["spin_axis_degrees"].get<double>() * 3.14159265 / 180;
+    shot["total_spin_rpm"] = spin;
+    shot["open_golf_coach"]["total_spin_rpm"] = spin;
+    shot["open_golf_coach"]["backspin_rpm"] = rounded(spin * std::cos(axis), 1);
+    shot["open_golf_coach"]["sidespin_rpm"] = rounded(spin * std::sin(axis), 1);
+    shot["club"] = club.name;
+    return shot;
+}
+
 Json report_bag() {
-    struct Club {
-        const char* name;
-        double ball_mph, launch, spin, carry;
-    };
-    const Club bag[] = {{"Driver", 148, 12.5, 2700, 238}, {"3 Wood", 138, 11.8, 3600, 215},
-                        {"5 Wood", 133, 12.6, 4200, 203}, {"4 Hybrid", 128, 13.5, 4500, 192},
-                        {"4 Iron", 124, 13.0, 4900, 184}, {"5 Iron", 121, 13.5, 5200, 176},
-                        {"6 Iron", 117, 15.0, 5900, 167}, {"7 Iron", 112, 16.5, 6600, 158},
-                        {"8 Iron", 106, 18.5, 7400, 146}, {"9 Iron", 100, 21.0, 8200, 134},
-                        {"PW", 94, 24.5, 9000, 121},      {"GW", 88, 27.0, 9500, 108},
-                        {"SW", 82, 30.0, 9900, 94},       {"LW", 76, 33.0, 10200, 80}};
     Json shots = Json::array();
     int seed = 500;
-    for (const Club& club : bag) {
-        for (int i = 0; i < 5; ++i, ++seed) {
-            Json shot = seven_iron(seed, seed % 60, true, true);
-            const double ball = club.ball_mph * (1 + 0.02 * wobble(seed, 31));
-            const double carry = club.carry * (1 + 0.03 * wobble(seed, 32));
-            Json& us = shot["open_golf_coach"]["us_customary_units"];
-            us["ball_speed_mph"] = rounded(ball, 2);
-            us["carry_distance_yards"] = rounded(carry, 2);
-            us["total_distance_yards"] = rounded(carry * 1.06, 2);
-            shot["ball_speed_meters_per_second"] = rounded(ball / MPH_PER_MPS, 3);
-            shot["vertical_launch_angle_degrees"] = rounded(club.launch + wobble(seed, 33), 2);
-            shot["total_spin_rpm"] = std::llround(club.spin * (1 + 0.06 * wobble(seed, 34)));
-            shot["club"] = club.name;
+    for (const BagClub& club : full_bag()) {
+        for (int i = 0; i < 5; ++i, ++seed)
+            shots.push_back(bag_shot(club, seed));
+    }
+    return one_session("Bag check \u2014 every club", shots);
+}
+
+// Every club of the bag hit with two balls in turn, and some shots from before the golfer
+// named a ball.
+Json full_bag_balls() {
+    const char* balls[] = {"Tour B X", "Pro V1", nullptr};
+    Json shots = Json::array();
+    int seed = 900;
+    for (const BagClub& club : full_bag()) {
+        for (int i = 0; i < 6; ++i, ++seed) {
+            Json shot = bag_shot(club, seed);
+            if (const char* ball = balls[i % 3]) shot["ball"] = ball;
             shots.push_back(shot);
         }
     }
-    return one_session("Bag check \u2014 every club", shots);
+    Json history = one_session("Ball test \u2014 full bag", shots);
+    history["balls"] = Json::array({Json{{"name", "Tour B X"}}, Json{{"name", "Pro V1"}}});
+    history["current_ball"] = "Pro V1";
+    return history;
+}
+
+// A golf simulator's feed as its range database maps into shot records: ball flight in both
+// unit systems, the club's speed, the apex only as the ball's peak height, no club delivery.
+Json simulator() {
+    Json shots = Json::array();
+    int seed = 1300;
+    for (const BagClub& club : full_bag()) {
+        const std::string_view name = club.name;
+        if (name != "Driver" && name != "7 Iron" && name != "PW") continue;
+        for (int i = 0; i < 8; ++i, ++seed) {
+            const double ball = club.ball_mph * (1 + 0.02 * wobble(seed, 31));
+            const double club_mph = ball / (1.15 + 0.31 * (club.ball_mph - 76) / (148 - 76));
+            const double carry = club.carry * (1 + 0.03 * wobble(seed, 32));
+            const double start = 2.5 * wobble(seed, 36);
+            const double offline = carry * std::tan(start * 3.14159265 / 180);
+            const double apex = club.apex_yards * (1 + 0.06 * wobble(seed, 35));
+            Json us = {{"carry_distance_yards", rounded(carry, 2)},
+                       {"total_distance_yards", rounded(carry * 1.06, 2)},
+                       {"offline_distance_yards", rounded(offline, 2)},
+                       {"peak_height_yards", rounded(apex, 2)},
+                       {"ball_speed_mph", rounded(ball, 2)},
+                       {"club_speed_mph", rounded(club_mph, 2)}};
+            Json ogc = {{"carry_distance_meters", rounded(carry / YARDS_PER_METRE, 3)},
+                        {"total_distance_meters", rounded(carry * 1.06 / YARDS_PER_METRE, 3)},
+                        {"offline_distance_meters", rounded(offline / YARDS_PER_METRE, 3)},
+                        {"club_speed_meters_per_second", rounded(club_mph / MPH_PER_MPS, 3)},
+                        {"us_customary_units", us}};
+            shots.push_back(Json{{"type", "shot"},
+                                 {"_source", "gspro"},
+                                 {"timestamp_ns", SESSION_START_NS + seed * 41 * 1000000000LL},
+                                 {"ball_speed_meters_per_second", rounded(ball / MPH_PER_MPS, 3)},
+                                 {"vertical_launch_angle_degrees", rounded(club.launch + wobble(seed, 33), 2)},
+                                 {"horizontal_launch_angle_degrees", rounded(start, 2)},
+                                 {"total_spin_rpm", std::llround(club.spin * (1 + 0.06 * wobble(seed, 34)))},
+                                 {"spin_axis_degrees", rounded(3 * wobble(seed, 37), 2)},
+                                 {"open_golf_coach", ogc},
+                                 {"club", club.name},
+                                 {"timestamp", clock_text(seed % 60)}});
+        }
+    }
+    return one_session("Simulator range", shots);
+}
+
+// The overlay layout of a floor projector that needed moving: the divot 120 px right, 40 px up
+// and turned 8 degrees.
+Json divot_layout() {
+    Json layout = overlay::DEFAULT_LAYOUT;
+    layout["divot_calibration"]["offset_x"] = 120;
+    layout["divot_calibration"]["offset_y"] = -40;
+    layout["divot_calibration"]["tilt_deg"] = 8.0;
+    return layout;
 }
 
 // A session the report has no clean shot in: suspect readings and shots the golfer excluded.
@@ -295,6 +394,11 @@ const std::vector<std::string>& index_review_names() {
     return names;
 }
 
+const std::vector<std::string>& page_review_names() {
+    static const std::vector<std::string> names = {"full-bag-balls", "simulator", "divot-layout"};
+    return names;
+}
+
 const std::vector<std::string>& report_review_names() {
     static const std::vector<std::string> names = {"report-bag", "report-no-clean"};
     return names;
@@ -310,6 +414,9 @@ Json review_history(std::string_view name) {
     if (name == "combine-run") return combine_run();
     if (name == "report-bag") return report_bag();
     if (name == "report-no-clean") return report_no_clean();
+    if (name == "full-bag-balls") return full_bag_balls();
+    if (name == "simulator") return simulator();
+    if (name == "divot-layout") return divot_layout();
     throw std::invalid_argument("no review history named " + std::string(name));
 }
 

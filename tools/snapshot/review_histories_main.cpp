@@ -1,4 +1,4 @@
-// Writes the review inputs of the shot overview's and the Index page's states as NAME.json into a
+// Writes the review inputs of the pages' states as NAME.json into a
 // folder:
 //   review_histories tools/snapshot/histories
 #include "core/atomic_file.h"
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path folder = argv[1];
         for (const auto* names :
              {&twk::snapshot::review_history_names(), &twk::snapshot::index_review_names(),
-              &twk::snapshot::report_review_names()}) {
+              &twk::snapshot::report_review_names(), &twk::snapshot::page_review_names()}) {
             for (const std::string& name : *names) {
                 const auto path = folder / (name + ".json");
                 twk::atomic_write_text(path, twk::dump_json(twk::snapshot::review_history(name), 1) + "\n");

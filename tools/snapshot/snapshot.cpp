@@ -7,6 +7,9 @@
 #include "ui/aim_dialog.h"
 #include "ui/assets.h"
 #include "ui/canvas_widget.h"
+#include "ui/dispersion_page.h"
+#include "ui/overview_page.h"
+#include "ui/range_page.h"
 
 #include <QPainter>
 #include <cstdlib>
@@ -36,9 +39,38 @@ private:
     fs::path path_;
 };
 
+std::optional<ui::dispersion::DispersionView> dispersion_view_named(const std::string& name) {
+    using ui::dispersion::DispersionView;
+    if (name == "split") return DispersionView::split;
+    if (name == "topdown") return DispersionView::topdown;
+    if (name == "side") return DispersionView::side;
+    return std::nullopt;
+}
+
+const char* view_name(ui::dispersion::DispersionView view) {
+    using ui::dispersion::DispersionView;
+    return view == DispersionView::split ? "split" : view == DispersionView::topdown ? "topdown" : "side";
+}
+
+std::vector<NamedRect> registered_rects(ui::Shell& shell) {
+    std::vector<NamedRect> rects;
+    auto add = [&](const std::string& name, const std::optional<ui::Rect>& rect) {
+        if (rect) rects.push_back({name, rect->x1, rect->y1, rect->x2, rect->y2});
+    };
+    const auto& face = shell.hits<ui::ContactFaceHits>();
+    add("face", face.face);
+    add("clear_mark", face.clear);
+    add("range_button", shell.hits<ui::RangeHits>().range_launch_web_rect);
+    const auto& dispersion = shell.hits<ui::DispersionHits>();
+    for (const auto& tab : dispersion.design_dispersion_tab_rects)
+        add(std::string("tab_") + view_name(tab.payload), tab.rect);
+    add("split_toggle", dispersion.dispersion_split_rect);
+    return rects;
+}
+
 } // namespace
 
-QImage render(const Options& options) {
+QImage render(const Options& options, std::vector<NamedRect>* hits) {
     Scratch scratch;
     const fs::path data_dir = scratch.path() / "data";
     fs::create_directories(data_dir);
@@ -57,6 +89,13 @@ QImage render(const Options& options) {
     QWidget window;
     window.resize(options.width, options.height);
     TarnwickDesktopApp app(window, channels, paths);
+    app.shell().overlay_layout_file = options.layout ? *options.layout : scratch.path() / "no-layout.json";
+    if (!options.dispersion_view.empty()) {
+        const auto view = dispersion_view_named(options.dispersion_view);
+        if (!view) throw std::invalid_argument("no dispersion view named " + options.dispersion_view);
+        app.shell().state<ui::DispersionState>().dispersion_view_submode = *view;
+    }
+    app.shell().state<ui::DispersionState>().dispersion_split_by_ball = options.split_by_ball;
 
     ui::UiState& ui = app.ui_state();
     ui.view_mode = static_cast<ui::View>(options.mode);
@@ -89,6 +128,7 @@ QImage render(const Options& options) {
     ui::paint_frame(painter, options.width, options.height,
                     [&](ui::Canvas& canvas) { app.draw_screen(canvas); });
     painter.end();
+    if (hits) *hits = registered_rects(app.shell());
     return image;
 }
 

@@ -32,11 +32,22 @@ struct Options {
     std::string toast;
     std::string banner;
     std::filesystem::path assets; // empty: the program's own artwork
+    std::optional<std::filesystem::path> layout; // the overlay layout the divot view reads
+    std::string dispersion_view;                 // "", "split", "topdown" or "side"
+    bool split_by_ball = false;
 };
 
-// Renders one frame offscreen with the application's own drawing code. Needs a
-// QApplication. Throws when the history cannot be staged.
-QImage render(const Options& options);
+// A rectangle the drawn page registered for clicks, by a name a script can look for: "face"
+// and "clear_mark" (the club face and its "clear mark" link), "range_button", "tab_split",
+// "tab_topdown", "tab_side" and "split_toggle".
+struct NamedRect {
+    std::string name;
+    double x1, y1, x2, y2;
+};
+
+// Renders one frame offscreen with the application's own drawing code, and gives the page's
+// click targets when asked. Needs a QApplication. Throws when the history cannot be staged.
+QImage render(const Options& options, std::vector<NamedRect>* hits = nullptr);
 
 // A made-up but realistic history: `count` shots over a bag of clubs, in one active session
 // plus two older ones.
@@ -45,12 +56,15 @@ Json demo_history(int count, bool left_handed);
 // The small files behind the review pictures, one per name: session histories of the shot
 // overview's states ("missing-delivery", "strike-marks", "suspect-smash") and of the Index page
 // ("index-bag"), an Index history ("index-series"), a combine history ("combine-history"), a
-// combine run ("combine-run"), and sessions for the report ("report-bag", "report-no-clean");
-// the review_histories command writes them to
+// combine run ("combine-run"), sessions for the report ("report-bag", "report-no-clean") and
+// for the other pages (a full bag hit with two balls, "full-bag-balls", a golf
+// simulator's feed, "simulator", and an overlay layout with a divot calibration,
+// "divot-layout"); the review_histories command writes them to
 // tools/snapshot/histories. Throws for an unknown name.
-const std::vector<std::string>& review_history_names(); // the overview's
-const std::vector<std::string>& index_review_names();   // the Index page's
-const std::vector<std::string>& report_review_names();  // the session report's
+const std::vector<std::string>& review_history_names(); // the overview
+const std::vector<std::string>& index_review_names();   // the Index page
+const std::vector<std::string>& report_review_names();  // the session report
+const std::vector<std::string>& page_review_names();    // the range, dispersion and other pages
 Json review_history(std::string_view name);
 
 } // namespace twk::snapshot
