@@ -228,7 +228,8 @@ TEST(ReviewHistories, ThePageInputsAreWhatTheToolWritesAndShowBallsAndACalibrati
     EXPECT_EQ(balls, (std::set<std::string>{"", "Pro V1", "Tour B X"}));
     EXPECT_EQ(bag["balls"].size(), 2u);
     // The simulator reports no club delivery; the layout moves the divot.
-    for (const Json& shot : snapshot::review_history("simulator")["sessions"][0]["shots"])
+    const Json simulator = snapshot::review_history("simulator");
+    for (const Json& shot : simulator["sessions"][0]["shots"])
         EXPECT_FALSE(shot["open_golf_coach"].contains("club_path_degrees"));
     EXPECT_EQ(snapshot::review_history("divot-layout")["divot_calibration"]["offset_x"], 120);
 }
