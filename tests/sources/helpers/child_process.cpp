@@ -90,8 +90,11 @@ ChildProcess::ChildProcess(Options options) {
         char chunk[4096];
         while (true) {
             const ssize_t got = ::read(stdout_fd_, chunk, sizeof chunk);
-            if (got <= 0) break;
             std::lock_guard guard(lock_);
+            if (got <= 0) {
+                output_ended_ = true;
+                break;
+            }
             output_.append(chunk, static_cast<size_t>(got));
         }
     });
@@ -148,14 +151,23 @@ int ChildProcess::stop(int signal) {
         ::close(stdin_fd_);
         stdin_fd_ = -1;
     }
-    if (!running()) return *status_;
-    ::kill(pid_, signal);
-    if (!wait_until([&] { return !running(); }, std::chrono::seconds(10))) {
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        status_ = status;
+    if (running()) {
+        ::kill(pid_, signal);
+        if (!wait_until([&] { return !running(); }, std::chrono::seconds(10))) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            status_ = status;
+        }
     }
+    // A program that has just ended may still have output in the pipe that the reader has not
+    // taken yet; callers read output() right after this.
+    wait_until(
+        [&] {
+            std::lock_guard guard(lock_);
+            return output_ended_;
+        },
+        std::chrono::seconds(5));
     return *status_;
 }
 

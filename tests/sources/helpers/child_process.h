@@ -36,7 +36,8 @@ public:
     wait_for_output(const std::string& text,
                     std::chrono::milliseconds limit = std::chrono::seconds(15)) const;
     bool running();
-    // Ends the program (the given signal, then SIGKILL) and returns its wait status.
+    // Ends the program (the given signal, then SIGKILL) and returns its wait status. Its output
+    // is complete by then: the pipe is read to its end (unless a program it started holds it).
     int stop(int signal = SIGTERM);
 
 private:
@@ -46,6 +47,7 @@ private:
     std::optional<int> status_;
     mutable std::mutex lock_;
     std::string output_;
+    bool output_ended_ = false;
     std::thread reader_;
 };
 
