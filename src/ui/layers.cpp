@@ -1,7 +1,10 @@
 #include "ui/layers.h"
 
 #include "ui/aim_dialog.h"
+#include "ui/autofill_dialog.h"
+#include "ui/custom_club_dialog.h"
 #include "ui/drawer_menus.h"
+#include "ui/spec_editor.h"
 
 #include <stdexcept>
 
@@ -15,6 +18,9 @@ template <class... Ts> struct Overloaded : Ts... { using Ts::operator()...; };
 
 void register_layers(LayerStack& layers) {
     layers.add(aim_dialog_layer());
+    layers.add(spec_editor_layer());
+    layers.add(autofill_dialog_layer());
+    layers.add(custom_club_dialog_layer());
     layers.add(session_menu_layer());
     layers.add(filter_menu_layer());
 }

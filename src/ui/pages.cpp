@@ -1,8 +1,10 @@
 #include "ui/pages.h"
 
 #include "ui/bag_page.h"
+#include "ui/big_numbers_page.h"
 #include "ui/club_studio_page.h"
 #include "ui/dispersion_page.h"
+#include "ui/fitting_page.h"
 #include "ui/divot_focus_page.h"
 #include "ui/fonts.h"
 #include "ui/index_page.h"
@@ -40,9 +42,9 @@ void register_pages(PageRegistry& pages) {
     pages.add(range_page());
     pages.add(dispersion_page());
     pages.add(shot_table_page());
-    pages.add(frame_page(View::big_numbers, "Big numbers", Palette::own));
+    pages.add(big_numbers_page());
     pages.add(bag_page());
-    pages.add(frame_page(View::fitting, "Fitting", Palette::page));
+    pages.add(fitting_page());
     pages.add(frame_page(View::swing_lab, "Swing lab", Palette::page));
     pages.add(frame_page(View::setup, "Setup", Palette::page));
     pages.add(index_page());

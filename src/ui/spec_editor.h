@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ui/hit_rects.h"
+#include "ui/layers.h"
+
+#include <array>
 #include <optional>
 #include <string>
 
@@ -24,6 +28,24 @@ struct SpecEditorState {
     unsigned opened = 0; // counts openings, so a late notes window cannot reach another club
 };
 
+// Where the editor's controls were drawn in the last redraw.
+struct SpecEditorHits {
+    std::optional<Rect> modal;
+    std::array<std::optional<Rect>, 5> categories; // in the bag's category order
+    std::array<std::optional<Rect>, 6> fields;     // in SpecField order
+    std::optional<Rect> notes;
+    std::optional<Rect> save;
+    std::optional<Rect> cancel;
+    std::optional<Rect> remove; // only for a club already in the bag
+};
+
+// The one-line notes preview, worked out again only when the notes or the room change.
+struct SpecNotesPreview {
+    std::string notes;
+    double room = -1;
+    std::string shown;
+};
+
 // Opens the editor on a bag club (its values as drafts, the focus on brand), or empty for a
 // new club (the focus on name), closing every menu and dialog.
 void open_club_spec_editor(Shell& shell, const std::optional<std::string>& name = std::nullopt);
@@ -32,5 +54,7 @@ void open_club_spec_editor(Shell& shell, const std::optional<std::string>& name 
 void save_spec_editor_values(Shell& shell);
 // Opens the small notes window of the editor; its Save changes only the notes draft.
 void edit_spec_notes(Shell& shell);
+// The editor drawn over the window, taking every click inside it and every key while open.
+Layer spec_editor_layer();
 
 } // namespace twk::ui

@@ -1,60 +1,15 @@
 // The club studio, range, dispersion and divot pages driven the way the window drives them:
 // Qt key and mouse events sent to the real application's canvas widget, so the desktop's event
 // translation and the shell's order of click handling are both on the path.
-#include "app/desktop_app.h"
-#include "snapshot.h"
-#include "support/test_support.h"
-#include "ui/canvas_widget.h"
+#include "pages_window.h"
 #include "ui/dispersion_page.h"
 #include "ui/overview_page.h"
 #include "ui/range_page.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <gtest/gtest.h>
-
 namespace twk {
 namespace {
 
-using testing::TempDir;
-namespace fs = std::filesystem;
-
-struct PagesWindow {
-    TempDir dir;
-    Channels channels;
-    QWidget window;
-    std::unique_ptr<TarnwickDesktopApp> app;
-
-    PagesWindow() {
-        fs::create_directories(dir / "data/tarnwick");
-        testing::write_file(dir / "data/tarnwick" / HISTORY_NAME,
-                            dump_json(snapshot::review_history("full-bag-balls")));
-        testing::write_file(dir / "layout.json", dump_json(snapshot::review_history("divot-layout")));
-        window.resize(1600, 900);
-        app = std::make_unique<TarnwickDesktopApp>(
-            window, channels,
-            AppPaths{dir / "data/tarnwick", {}, dir / "assets", dir / "tables", dir / "config/aim.json"});
-        app->shell().overlay_layout_file = dir / "layout.json";
-    }
-    ui::Shell& shell() { return app->shell(); }
-    ui::View view() { return app->ui_state().view_mode; }
-    std::string history_text() { return testing::read_file(dir / "data/tarnwick" / HISTORY_NAME); }
-
-    // Paints the window, as the event loop would before the golfer sees anything to click.
-    void paint() { (void)window.grab(); }
-    void key(int code, const QString& text = {}) {
-        paint();
-        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier, text);
-        QApplication::sendEvent(&app->canvas_widget(), &event);
-    }
-    void click(const std::optional<ui::Rect>& rect) {
-        ASSERT_TRUE(rect.has_value());
-        const QPointF at((rect->x1 + rect->x2) / 2, (rect->y1 + rect->y2) / 2);
-        QMouseEvent event(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&app->canvas_widget(), &event);
-    }
-};
+using testing::PagesWindow;
 
 TEST(AppPages, KeysSwitchToTheStudioRangeDispersionAndDivotPages) {
     PagesWindow w;

@@ -570,9 +570,10 @@ TEST(Screen, PagesWithoutAShotAndTheCollapsedFrame) {
     f.ui.sidebar_collapsed = true;
     f.ui.view_mode = View::shot_table;
     RecordingCanvas table = f.draw(1600, 900);
-    const auto* name = table.find_text("Shot table");
+    // The table starts 12 px into the page, its title int(16q) further (q = 1.25 at 1508 x 900).
+    const auto* name = table.find_text("Session \u00b7 0 shots");
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->x1, 92 + (1600 - 92) / 2.0);
+    EXPECT_EQ(name->x1, 92 + 12 + 20);
     EXPECT_EQ(ui::theme::rail_w(), 64); // only for the duration of the redraw
 
     // A mode without a page of its own shows the club studio: its toolbar, ready for a shot.

@@ -16,4 +16,11 @@ header=$(od -An -tx1 -j16 -N8 "$work/page.png" | tr -d ' \n')
 "$tool" --out "$work/x.png" --size 12x >/dev/null 2>&1 && fail "a malformed size was accepted"
 "$tool" --mode 3 >/dev/null 2>&1 && fail "a missing --out was accepted"
 "$tool" --out "$work/y.png" --history "$work/none.json" >/dev/null 2>&1 && fail "a missing history was accepted"
+"$tool" --out "$work/z.png" --demo 5 --mode 4 --table-sort nonsense >/dev/null 2>&1 && fail "an unknown column was accepted"
+"$tool" --out "$work/z.png" --demo 5 --mode 6 --editor nonsense >/dev/null 2>&1 && fail "an unknown editor was accepted"
+# A typed editor and a sorted table draw, and the table's targets are printed by column.
+"$tool" --out "$work/e.png" --demo 5 --mode 6 --editor "spec:7 Iron" --type x >/dev/null 2>&1 ||
+    fail "the spec editor did not draw"
+"$tool" --out "$work/t.png" --demo 5 --mode 4 --table-sort carry,desc --print-hits 2>/dev/null |
+    grep -q "^header_carry " || fail "no Carry header among the printed targets"
 echo "snapshot tool test passed"

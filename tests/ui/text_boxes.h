@@ -123,11 +123,24 @@ inline bool segment_crosses(ui::Point a, ui::Point b, const Recording::Box& box,
     return true;
 }
 
+// Whether something opaque painted after the line and before the text covers the whole text:
+// the line is then painted over where the text stands (a badge over its bracket).
+inline bool covered_between(const std::vector<Recording::Box>& covers, const Recording::Line& line,
+                            const Recording::Box& text) {
+    return std::any_of(covers.begin(), covers.end(), [&](const Recording::Box& cover) {
+        return cover.order > line.order && cover.order < text.order && cover.x1 <= text.x1 &&
+               cover.y1 <= text.y1 && cover.x2 >= text.x2 && cover.y2 >= text.y2;
+    });
+}
+
 // The first line that runs through the box, or nullptr. A stroke is as wide as the line says,
-// so the box is shrunk by one pixel less than half of it.
+// so the box is shrunk by one pixel less than half of it. Lines painted over before the text
+// was drawn do not count.
 inline const Recording::Line* line_through(const std::vector<Recording::Line>& lines,
-                                           const Recording::Box& box) {
+                                           const Recording::Box& box,
+                                           const std::vector<Recording::Box>& covers = {}) {
     for (const Recording::Line& line : lines) {
+        if (covered_between(covers, line, box)) continue;
         const double inset = 1 - line.width / 2;
         for (size_t i = 1; i < line.points.size(); ++i) {
             if (segment_crosses(line.points[i - 1], line.points[i], box, inset)) return &line;
@@ -208,7 +221,7 @@ inline size_t expect_clean_layout(const Recording& frame, double left, double to
         const auto& a = *texts[i];
         EXPECT_LE(a.x2, w - 4) << "'" << a.text << "' leaves the window at " << where;
         EXPECT_LE(a.y2, h) << "'" << a.text << "' leaves the window at " << where;
-        if (const Recording::Line* line = line_through(frame.lines, a)) {
+        if (const Recording::Line* line = line_through(frame.lines, a, frame.covers)) {
             ADD_FAILURE() << "a line from (" << line->points.front().x << ", " << line->points.front().y
                           << ") to (" << line->points.back().x << ", " << line->points.back().y
                           << ") runs through '" << a.text << "' at " << where;
