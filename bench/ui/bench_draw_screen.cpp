@@ -1,13 +1,17 @@
 // Cost of one full redraw (what every state change pays) at 1920 x 1080, offscreen through the
 // window's own painter, per view mode and for two history sizes (the Index page also at 10,000
-// shots, and its first redraw after a new shot). The counters show the heap
+// shots, and its first redraw after a new shot; My Bag over every stored shot, and with each of
+// its editors open). The counters show the heap
 // allocations of one redraw: they must not grow with the number of shots. After the first draw
 // every generated surface and every corrected shot comes from its cache: the counters of
 // surfaces built and shots copied during the timed redraws stay at 0.
 #include "app/desktop_app.h"
 #include "core/atomic_file.h"
 #include "support/bench_support.h"
+#include "ui/autofill_dialog.h"
 #include "ui/canvas_widget.h"
+#include "ui/custom_club_dialog.h"
+#include "ui/spec_editor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -49,16 +53,22 @@ struct Scene {
     std::unique_ptr<twk::TarnwickDesktopApp> app;
     QImage image{1920, 1080, QImage::Format_ARGB32_Premultiplied};
 
-    explicit Scene(int shots) {
-        folder = fs::temp_directory_path() / ("twk-bench-ui-" + std::to_string(shots));
+    // The shots spread over that many sessions, the active one first.
+    explicit Scene(int shots, int sessions = 1) {
+        folder = fs::temp_directory_path() /
+                 ("twk-bench-ui-" + std::to_string(shots) + "-" + std::to_string(sessions));
         fs::remove_all(folder);
         twk::Json list = twk::Json::array();
-        for (int i = 0; i < shots; ++i)
-            list.push_back(twk::bench::generate_shot(i, twk::bench::club_for(i)));
-        twk::Json session = {
-            {"id", "s"}, {"name", "Benchmark"}, {"created_at", "2024-01-01 10:00"}, {"shots", list}};
-        twk::atomic_write_json(folder / "data" / twk::HISTORY_NAME,
-                               twk::Json{{"sessions", twk::Json::array({session})}});
+        for (int n = 0; n < sessions; ++n) {
+            twk::Json session_shots = twk::Json::array();
+            for (int i = n * shots / sessions; i < (n + 1) * shots / sessions; ++i)
+                session_shots.push_back(twk::bench::generate_shot(i, twk::bench::club_for(i)));
+            list.push_back(twk::Json{{"id", "s" + std::to_string(n)},
+                                     {"name", "Benchmark " + std::to_string(n)},
+                                     {"created_at", "2024-01-01 10:00"},
+                                     {"shots", std::move(session_shots)}});
+        }
+        twk::atomic_write_json(folder / "data" / twk::HISTORY_NAME, twk::Json{{"sessions", list}});
         window.resize(1920, 1080);
         app = std::make_unique<twk::TarnwickDesktopApp>(
             window, channels,
@@ -78,18 +88,16 @@ struct Scene {
     }
 };
 
-Scene& scene(int shots) {
-    static std::map<int, std::unique_ptr<Scene>> scenes;
-    auto& slot = scenes[shots];
-    if (!slot) slot = std::make_unique<Scene>(shots);
+Scene& scene(int shots, int sessions = 1) {
+    static std::map<std::pair<int, int>, std::unique_ptr<Scene>> scenes;
+    auto& slot = scenes[{shots, sessions}];
+    if (!slot) slot = std::make_unique<Scene>(shots, sessions);
     return *slot;
 }
 
-void BM_DrawScreen(benchmark::State& state) {
-    const int mode = static_cast<int>(state.range(0));
-    Scene& s = scene(static_cast<int>(state.range(1)));
-    s.app->ui_state().view_mode = static_cast<twk::ui::View>(mode);
-    s.draw(); // caches for this size and mode
+// Redraws counting their allocations, with the first, caching redraw done before.
+void time_redraws(benchmark::State& state, Scene& s) {
+    s.draw();
     twk::ui::Shell& shell = s.app->shell();
     const unsigned long long builds = shell.surfaces().builds();
     const unsigned long long copies = shell.shots().copies_made();
@@ -103,6 +111,13 @@ void BM_DrawScreen(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(allocated) / state.iterations());
     state.counters["surfaces_built"] = static_cast<double>(shell.surfaces().builds() - builds);
     state.counters["shots_copied"] = static_cast<double>(shell.shots().copies_made() - copies);
+}
+
+void BM_DrawScreen(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
+    Scene& s = scene(static_cast<int>(state.range(1)));
+    s.app->ui_state().view_mode = static_cast<twk::ui::View>(mode);
+    time_redraws(state, s);
 }
 
 void modes(benchmark::internal::Benchmark* b) {
@@ -128,6 +143,50 @@ void BM_IndexPageAfterANewShot(benchmark::State& state) {
     }
 }
 
+// My Bag over every stored shot (50 sessions): its redraw, and its first redraw after a new
+// shot, when the averages and the ladder are worked out again.
+void BM_BagAllTime(benchmark::State& state) {
+    Scene& s = scene(static_cast<int>(state.range(0)), 50);
+    s.app->ui_state().view_mode = twk::ui::View::my_bag;
+    s.app->equipment().bag_scope = "all_time";
+    time_redraws(state, s);
+}
+
+void BM_BagAllTimeAfterANewShot(benchmark::State& state) {
+    Scene& s = scene(static_cast<int>(state.range(0)), 50);
+    s.app->ui_state().view_mode = twk::ui::View::my_bag;
+    s.app->equipment().bag_scope = "all_time";
+    s.draw();
+    int next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.app->store().append_shot(twk::bench::generate_shot(2000000 + next++, "7 Iron"));
+        state.ResumeTiming();
+        s.draw();
+    }
+}
+
+// My Bag at 2,000 shots with one of its editors open over it: 0 the club-spec editor, 1 the
+// auto-fill dialog, 2 the custom-club dialog.
+void BM_BagEditorOpen(benchmark::State& state) {
+    Scene& s = scene(2000);
+    twk::ui::Shell& shell = s.app->shell();
+    s.app->ui_state().view_mode = twk::ui::View::my_bag;
+    switch (state.range(0)) {
+    case 0:
+        twk::ui::open_club_spec_editor(shell, "7 Iron");
+        break;
+    case 1:
+        twk::ui::open_autofill_modal(shell);
+        break;
+    default:
+        twk::ui::open_custom_club_modal(shell);
+        break;
+    }
+    time_redraws(state, s);
+    twk::ui::close_menus_and_modals(s.app->ui_state());
+}
+
 BENCHMARK(BM_DrawScreen)
     ->Apply(modes)
     ->ArgNames({"mode", "shots"})
@@ -143,6 +202,30 @@ BENCHMARK(BM_IndexPageAfterANewShot)
     ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_BagAllTime)
+    ->Arg(50000)
+    ->ArgNames({"shots"})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2);
+
+BENCHMARK(BM_BagAllTimeAfterANewShot)
+    ->Arg(50000)
+    ->ArgNames({"shots"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_BagEditorOpen)
+    ->DenseRange(0, 2)
+    ->ArgNames({"editor"})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2);
 
 } // namespace
 

@@ -29,8 +29,8 @@ start_xvfb() {
     display=":$number"
 }
 
-# The program with a fresh home directory and the launch monitor pointed at a closed loopback
-# port; extra arguments go to the program.
+# The program with a fresh home directory and the launch monitor pointed at a loopback port
+# (APP_NOVA_PORT, else a closed one); extra arguments go to the program.
 start_app() {
     local app=$1
     shift
@@ -39,7 +39,7 @@ start_app() {
     # strict string checks report from inside the X client library; the program is not involved.
     env -u XDG_DATA_HOME HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
         ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0" \
-        NOVA_IP=127.0.0.1 NOVA_PORT=9 TWK_SKIP_SPLASH=1 \
+        NOVA_IP=127.0.0.1 NOVA_PORT="${APP_NOVA_PORT:-9}" TWK_SKIP_SPLASH=1 \
         "$app" --no-splash "$@" >"$work/console.txt" 2>&1 &
     app_pid=$!
 }

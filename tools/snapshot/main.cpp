@@ -4,7 +4,10 @@
 //            [--left-handed] [--collapsed] [--menu session|filter] [--aim-dialog D,L]
 //            [--select N] [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]
 //            [--index-history FILE] [--combine-history FILE] [--combine-run FILE]
-//            [--layout FILE] [--dispersion-view split|topdown|side] [--split-by-ball] [--print-hits]
+//            [--layout FILE] [--dispersion-view split|topdown|side] [--split-by-ball]
+//            [--table-sort KEY[,desc]] [--table-scroll ROWS] [--bag-scope session|all_time]
+//            [--bag-scroll PX] [--editor spec|spec:CLUB|autofill|custom] [--type TEXT]
+//            [--fitting-view split|topdown|side] [--print-hits]
 // --print-hits prints the page's click targets, one "name x1 y1 x2 y2" a line.
 #include "core/atomic_file.h"
 #include "snapshot.h"
@@ -24,7 +27,9 @@ int usage(const std::string& problem) {
         << "                [--aim-offset DEG] [--toast TEXT] [--banner TEXT] [--assets DIR]\n"
         << "                [--index-history FILE] [--combine-history FILE] [--combine-run FILE]\n"
         << "                [--layout FILE] [--dispersion-view split|topdown|side] [--split-by-ball]\n"
-        << "                [--print-hits]\n";
+        << "                [--table-sort KEY[,desc]] [--table-scroll ROWS] [--bag-scope session|all_time]\n"
+        << "                [--bag-scroll PX] [--editor spec|spec:CLUB|autofill|custom] [--type TEXT]\n"
+        << "                [--fitting-view split|topdown|side] [--print-hits]\n";
     return 2;
 }
 
@@ -96,6 +101,23 @@ int main(int argc, char** argv) {
                 options.dispersion_view = value();
             else if (arg == "--split-by-ball")
                 options.split_by_ball = true;
+            else if (arg == "--table-sort") {
+                const std::string sort = value();
+                const auto comma = sort.find(',');
+                options.table_sort = sort.substr(0, comma);
+                options.table_descending = comma != std::string::npos && sort.substr(comma + 1) == "desc";
+            } else if (arg == "--table-scroll")
+                options.table_scroll = std::stoi(value());
+            else if (arg == "--bag-scope")
+                options.bag_scope = value();
+            else if (arg == "--bag-scroll")
+                options.bag_scroll = std::stoi(value());
+            else if (arg == "--editor")
+                options.editor = value();
+            else if (arg == "--type")
+                options.editor_typed = value();
+            else if (arg == "--fitting-view")
+                options.fitting_view = value();
             else if (arg == "--print-hits")
                 print_hits = true;
             else

@@ -46,12 +46,13 @@ shot index-no-history --mode 11 --size 1600x900 --history "$histories/index-bag.
 shot index-left-handed --mode 11 --size 1600x900 --left-handed "${index_inputs[@]}"
 shot index-1100x720 --mode 11 --size 1100x720 "${index_inputs[@]}"
 
-# The club studio, the divot view, the range and dispersion pages in the states a golfer meets:
+# The club studio, the divot view, the range, dispersion, shot table, big numbers, My Bag and
+# fitting pages in the states a golfer meets:
 # no shot, one shot, a full bag hit with two balls, 2,000 shots, a left-handed golfer, a feed
 # without club delivery, a simulator's metric-only feed, a suspect smash, and the strike
 # reported, marked and estimated; each also in the smallest and a large window.
 full_bag=(--history "$histories/full-bag-balls.json")
-for page in 1:club-studio 0:divot-focus 2:range 3:dispersion; do
+for page in 1:club-studio 0:divot-focus 2:range 3:dispersion 4:shot-table 5:big-numbers 6:my-bag 7:fitting; do
     mode=${page%%:*}
     name=${page#*:}
     shot "$name-no-shot" --mode "$mode" --size 1600x900
@@ -75,3 +76,22 @@ shot dispersion-split-by-ball "${full_bag[@]}" --mode 3 --split-by-ball --size 1
 shot dispersion-split-by-ball-1100x720 "${full_bag[@]}" --mode 3 --split-by-ball --size 1100x720
 shot dispersion-topdown "${full_bag[@]}" --mode 3 --dispersion-view topdown --size 1600x900
 shot dispersion-side "${full_bag[@]}" --mode 3 --dispersion-view side --size 1600x900
+
+# The states of the shot table, big numbers, My Bag and fitting pages beyond those above.
+shot shot-table-sorted-by-carry "${full_bag[@]}" --mode 4 --table-sort carry,desc --size 1600x900
+shot shot-table-2000-scrolled --demo 2000 --mode 4 --table-sort offline --table-scroll 1200 --size 1920x1080
+shot shot-table-1100x720-collapsed "${full_bag[@]}" --mode 4 --collapsed --size 1100x720
+shot big-numbers-suspect-smash --history "$histories/suspect-smash.json" --mode 5 --size 1600x900
+shot my-bag-all-time --demo 2000 --mode 6 --bag-scope all_time --size 1920x1080
+shot my-bag-scrolled "${full_bag[@]}" --mode 6 --bag-scroll 360 --size 1366x768
+shot my-bag-fitting-clubs --history "$histories/fitting-six-clubs.json" --mode 6 --size 1600x900
+shot my-bag-spec-editor "${full_bag[@]}" --mode 6 --editor "spec:7 Iron" --size 1600x900
+shot my-bag-spec-editor-new "${full_bag[@]}" --mode 6 --editor spec --type "60 Degree Lob Wedge" --size 1100x720
+shot my-bag-autofill "${full_bag[@]}" --mode 6 --editor autofill --size 1600x900
+shot my-bag-custom-club "${full_bag[@]}" --mode 6 --editor custom --type "2 Hybrid" --size 1100x720
+shot fitting-two-clubs --history "$histories/fitting-two-clubs.json" --mode 7 --size 1600x900
+shot fitting-three-clubs --history "$histories/fitting-three-clubs.json" --mode 7 --size 1920x1080
+shot fitting-six-clubs --history "$histories/fitting-six-clubs.json" --mode 7 --size 1600x900
+shot fitting-topdown --history "$histories/fitting-three-clubs.json" --mode 7 --fitting-view topdown --size 1600x900
+shot fitting-side --history "$histories/fitting-three-clubs.json" --mode 7 --fitting-view side --size 1600x900
+shot fitting-three-clubs-1100x720 --history "$histories/fitting-three-clubs.json" --mode 7 --size 1100x720

@@ -1,4 +1,5 @@
 #include "overlay/layout.h"
+#include "shots/equipment.h"
 #include "scatter.h"
 #include "snapshot.h"
 
@@ -312,6 +313,33 @@ Json full_bag_balls() {
     return history;
 }
 
+// A fitting session: test clubs hit in turn against the golfer's own 7 iron, with carries and
+// apexes close together as they are when heads of one loft are compared; the test clubs are
+// custom clubs of the bag.
+Json fitting_session(size_t clubs) {
+    static const BagClub heads[] = {
+        {"7 Iron", 112, 16.5, 6600, 158, 30},         {"T150 7 Iron", 113, 16.0, 6400, 161, 30},
+        {"P790 7 Iron", 115, 15.5, 6100, 165, 29},    {"Apex Pro 7 Iron", 112, 16.8, 6700, 157, 31},
+        {"i230 7 Iron", 114, 16.2, 6300, 162, 30},    {"Mizuno JPX 7 Iron", 116, 15.2, 5900, 167, 29}};
+    Json shots = Json::array();
+    Json custom = Json::array();
+    Json bag = default_bag();
+    int seed = 1700;
+    for (int round = 0; round < 6; ++round) {
+        for (size_t i = 0; i < clubs && i < std::size(heads); ++i, ++seed)
+            shots.push_back(bag_shot(heads[i], seed));
+    }
+    for (size_t i = 1; i < clubs && i < std::size(heads); ++i) {
+        custom.push_back(heads[i].name);
+        bag.push_back(Json{{"name", heads[i].name}, {"category", "Irons"}, {"brand", ""}, {"model", ""},
+                           {"loft_deg", 31.0}, {"lie_deg", 62.5}, {"shaft", ""}, {"notes", ""}});
+    }
+    Json history = one_session("Iron fitting", shots);
+    history["bag"] = bag;
+    history["custom_clubs"] = custom;
+    return history;
+}
+
 // A golf simulator's feed as its range database maps into shot records: ball flight in both
 // unit systems, the club's speed, the apex only as the ball's peak height, no club delivery.
 Json simulator() {
@@ -395,7 +423,8 @@ const std::vector<std::string>& index_review_names() {
 }
 
 const std::vector<std::string>& page_review_names() {
-    static const std::vector<std::string> names = {"full-bag-balls", "simulator", "divot-layout"};
+    static const std::vector<std::string> names = {"full-bag-balls", "simulator",         "divot-layout",
+                                                   "fitting-two-clubs", "fitting-three-clubs", "fitting-six-clubs"};
     return names;
 }
 
@@ -417,6 +446,9 @@ Json review_history(std::string_view name) {
     if (name == "full-bag-balls") return full_bag_balls();
     if (name == "simulator") return simulator();
     if (name == "divot-layout") return divot_layout();
+    if (name == "fitting-two-clubs") return fitting_session(2);
+    if (name == "fitting-three-clubs") return fitting_session(3);
+    if (name == "fitting-six-clubs") return fitting_session(6);
     throw std::invalid_argument("no review history named " + std::string(name));
 }
 

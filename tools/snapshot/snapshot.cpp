@@ -6,12 +6,19 @@
 #include "core/user_data.h"
 #include "ui/aim_dialog.h"
 #include "ui/assets.h"
+#include "ui/autofill_dialog.h"
+#include "ui/bag_page.h"
 #include "ui/canvas_widget.h"
+#include "ui/custom_club_dialog.h"
 #include "ui/dispersion_page.h"
+#include "ui/fitting_page.h"
 #include "ui/overview_page.h"
 #include "ui/range_page.h"
+#include "ui/shot_table_page.h"
+#include "ui/spec_editor.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -52,6 +59,33 @@ const char* view_name(ui::dispersion::DispersionView view) {
     return view == DispersionView::split ? "split" : view == DispersionView::topdown ? "topdown" : "side";
 }
 
+std::optional<ui::fitting::FittingView> fitting_view_named(const std::string& name) {
+    using ui::fitting::FittingView;
+    if (name == "split") return FittingView::split;
+    if (name == "topdown") return FittingView::topdown;
+    if (name == "side") return FittingView::side;
+    return std::nullopt;
+}
+
+const char* view_name(ui::fitting::FittingView view) {
+    using ui::fitting::FittingView;
+    return view == FittingView::split ? "split" : view == FittingView::topdown ? "topdown" : "side";
+}
+
+std::optional<ui::TableColumn> table_column_named(const std::string& key) {
+    for (size_t i = 0; i < ui::TABLE_COLUMN_COUNT; ++i) {
+        const auto column = static_cast<ui::TableColumn>(i);
+        if (ui::column_key(column) == key) return column;
+    }
+    return std::nullopt;
+}
+
+// A club or ball name as one word of the hits list.
+std::string word(std::string text) {
+    std::replace(text.begin(), text.end(), ' ', '_');
+    return text;
+}
+
 std::vector<NamedRect> registered_rects(ui::Shell& shell) {
     std::vector<NamedRect> rects;
     auto add = [&](const std::string& name, const std::optional<ui::Rect>& rect) {
@@ -65,6 +99,35 @@ std::vector<NamedRect> registered_rects(ui::Shell& shell) {
     for (const auto& tab : dispersion.design_dispersion_tab_rects)
         add(std::string("tab_") + view_name(tab.payload), tab.rect);
     add("split_toggle", dispersion.dispersion_split_rect);
+
+    const auto& table = shell.hits<ui::ShotTableHits>();
+    for (const auto& header : table.table_header_rects)
+        add("header_" + std::string(ui::column_key(header.payload)), header.rect);
+    for (const auto& cell : table.table_checkbox_rects)
+        add("excl_" + std::to_string(cell.payload), cell.rect);
+    for (const auto& row : table.table_row_rects)
+        add("row_" + std::to_string(row.payload), row.rect);
+
+    const auto& bag = shell.hits<ui::BagHits>();
+    for (const auto& pill : bag.scope_pills)
+        add("scope_" + pill.payload, pill.rect);
+    add("autofill", bag.autofill_button);
+    add("add_club", bag.add_club_button);
+    add("add_ball", bag.add_ball_chip);
+    const std::pair<const char*, const std::vector<ui::HitItem<std::string>>*> named[] = {
+        {"ball_remove_", &bag.ball_removes}, {"ball_", &bag.ball_chips}, {"card_", &bag.club_cards},
+        {"edit_", &bag.edit_buttons},        {"up_", &bag.up_buttons},   {"down_", &bag.down_buttons}};
+    for (const auto& [prefix, items] : named) {
+        for (const auto& item : *items)
+            add(prefix + word(item.payload), item.rect);
+    }
+
+    const auto& fitting = shell.hits<ui::FittingHits>();
+    for (const auto& tab : fitting.view_tabs)
+        add(std::string("fitting_tab_") + view_name(tab.payload), tab.rect);
+    for (const auto& chip : fitting.club_chips)
+        add("chip_" + word(chip.payload), chip.rect);
+    add("new_club", fitting.new_club);
     return rects;
 }
 
@@ -96,6 +159,20 @@ QImage render(const Options& options, std::vector<NamedRect>* hits) {
         app.shell().state<ui::DispersionState>().dispersion_view_submode = *view;
     }
     app.shell().state<ui::DispersionState>().dispersion_split_by_ball = options.split_by_ball;
+    if (!options.table_sort.empty()) {
+        const auto column = table_column_named(options.table_sort);
+        if (!column) throw std::invalid_argument("no table column named " + options.table_sort);
+        app.shell().state<ui::ShotTableState>().table_sort_col = *column;
+    }
+    app.shell().state<ui::ShotTableState>().table_sort_asc = !options.table_descending;
+    app.shell().state<ui::ShotTableState>().table_scroll_offset = options.table_scroll;
+    if (!options.bag_scope.empty()) app.equipment().bag_scope = options.bag_scope;
+    app.shell().state<ui::BagPageState>().bag_scroll_offset = options.bag_scroll;
+    if (!options.fitting_view.empty()) {
+        const auto view = fitting_view_named(options.fitting_view);
+        if (!view) throw std::invalid_argument("no fitting view named " + options.fitting_view);
+        app.shell().state<ui::FittingState>().fitting_submode = *view;
+    }
 
     ui::UiState& ui = app.ui_state();
     ui.view_mode = static_cast<ui::View>(options.mode);
@@ -114,6 +191,20 @@ QImage render(const Options& options, std::vector<NamedRect>* hits) {
         type(options.aim_distance);
         app.shell().handle_key_press(ui::KeyPress{ui::Key::tab, "\t"});
         type(options.aim_lateral);
+    }
+    if (!options.editor.empty()) {
+        if (options.editor == "spec")
+            ui::open_club_spec_editor(app.shell());
+        else if (options.editor.starts_with("spec:"))
+            ui::open_club_spec_editor(app.shell(), options.editor.substr(5));
+        else if (options.editor == "autofill")
+            ui::open_autofill_modal(app.shell());
+        else if (options.editor == "custom")
+            ui::open_custom_club_modal(app.shell());
+        else
+            throw std::invalid_argument("no editor named " + options.editor);
+        for (char c : options.editor_typed)
+            app.shell().handle_key_press(ui::KeyPress{ui::Key::character, std::string(1, c)});
     }
     if (options.combine_run) {
         app.combine().apply_range_combine(parse_json(read_text_file(options.combine_run->string())));

@@ -35,11 +35,23 @@ struct Options {
     std::optional<std::filesystem::path> layout; // the overlay layout the divot view reads
     std::string dispersion_view;                 // "", "split", "topdown" or "side"
     bool split_by_ball = false;
+    std::string table_sort;       // a column key ("carry"); empty: the session order
+    bool table_descending = false;
+    int table_scroll = 0;         // rows
+    std::string bag_scope;        // "", "session" or "all_time"
+    int bag_scroll = 0;           // pixels
+    std::string editor;           // "", "spec" (a new club), "spec:CLUB", "autofill" or "custom"
+    std::string editor_typed;     // typed into the open editor's focused field
+    std::string fitting_view;     // "", "split", "topdown" or "side"
 };
 
 // A rectangle the drawn page registered for clicks, by a name a script can look for: "face"
 // and "clear_mark" (the club face and its "clear mark" link), "range_button", "tab_split",
-// "tab_topdown", "tab_side" and "split_toggle".
+// "tab_topdown", "tab_side" and "split_toggle"; the table's "header_KEY", "excl_N" and "row_N"
+// (N the shot's place in the session); My Bag's "scope_session", "scope_all_time", "autofill",
+// "add_club", "ball_NAME", "ball_remove_NAME", "add_ball", "card_CLUB", "edit_CLUB", "up_CLUB"
+// and "down_CLUB"; the fitting page's "fitting_tab_VIEW", "chip_CLUB" and "new_club". Blanks in
+// names are written as "_".
 struct NamedRect {
     std::string name;
     double x1, y1, x2, y2;
@@ -58,8 +70,9 @@ Json demo_history(int count, bool left_handed);
 // ("index-bag"), an Index history ("index-series"), a combine history ("combine-history"), a
 // combine run ("combine-run"), sessions for the report ("report-bag", "report-no-clean") and
 // for the other pages (a full bag hit with two balls, "full-bag-balls", a golf
-// simulator's feed, "simulator", and an overlay layout with a divot calibration,
-// "divot-layout"); the review_histories command writes them to
+// simulator's feed, "simulator", an overlay layout with a divot calibration, "divot-layout",
+// and fittings of two, three and six 7-iron heads, "fitting-two-clubs", ...); the
+// review_histories command writes them to
 // tools/snapshot/histories. Throws for an unknown name.
 const std::vector<std::string>& review_history_names(); // the overview
 const std::vector<std::string>& index_review_names();   // the Index page
