@@ -5,9 +5,14 @@ xvfb_pid=""
 app_pid=""
 display=""
 window=""
+# The X server is waited for: one still going down holds its display's socket, and a test
+# starting next could be handed that display and reach the dying server.
 _window_test_cleanup() {
     [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
     rm -rf "$work"
 }
 trap _window_test_cleanup EXIT
@@ -18,6 +23,8 @@ command -v xdotool >/dev/null || fail "xdotool is not installed (package xdotool
 
 # A private X server of the given size (e.g. 1920x1080). It chooses a free display number itself
 # and names it only once it accepts connections, so tests running side by side never collide.
+# A client may still reach the server of another test that is going down on that number for a
+# moment, so the display is used only once a client gets through to it.
 start_xvfb() {
     local fifo="$work/displayfd"
     mkfifo "$fifo"
@@ -27,6 +34,11 @@ start_xvfb() {
     read -r -t 30 number <"$fifo"
     [ -n "$number" ] || fail "Xvfb did not start"
     display=":$number"
+    for _ in $(seq 100); do
+        [ "$(DISPLAY="$display" xdotool getdisplaygeometry 2>/dev/null)" = "${1/x/ }" ] && return 0
+        sleep 0.1
+    done
+    fail "the X server on $display does not answer"
 }
 
 # The program with a fresh home directory and the launch monitor pointed at a loopback port
