@@ -2,11 +2,12 @@
 # start_xvfb, start_app, wait_for_window and close_and_wait in that order.
 work=$(mktemp -d)
 xvfb_pid=""
+xvfb_size=""
 app_pid=""
+app_args=()
 display=""
 window=""
-# The X server is waited for: one still going down holds its display's socket, and a test
-# starting next could be handed that display and reach the dying server.
+# The X server is waited for, so its display is free again when the test ends.
 _window_test_cleanup() {
     [ -n "$app_pid" ] && kill -9 "$app_pid" 2>/dev/null
     if [ -n "$xvfb_pid" ]; then
@@ -22,13 +23,16 @@ command -v Xvfb >/dev/null || fail "Xvfb is not installed (package xvfb)"
 command -v xdotool >/dev/null || fail "xdotool is not installed (package xdotool)"
 
 # A private X server of the given size (e.g. 1920x1080). It chooses a free display number itself
-# and names it only once it accepts connections, so tests running side by side never collide.
-# A client may still reach the server of another test that is going down on that number for a
-# moment, so the display is used only once a client gets through to it.
+# and names it only once it accepts connections, so tests running side by side never collide;
+# the display is used once a client gets through to a server of that size.
 start_xvfb() {
+    xvfb_size=$1
     local fifo="$work/displayfd"
+    rm -f "$fifo"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    # No reset when the last client leaves: the check below would otherwise leave the server
+    # resetting just as the program connects.
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     xvfb_pid=$!
     local number=""
     read -r -t 30 number <"$fifo"
@@ -44,6 +48,7 @@ start_xvfb() {
 # The program with a fresh home directory and the launch monitor pointed at a loopback port
 # (APP_NOVA_PORT, else a closed one); extra arguments go to the program.
 start_app() {
+    app_args=("$@")
     local app=$1
     shift
     mkdir -p "$work/home"
@@ -57,11 +62,25 @@ start_app() {
 }
 
 # Waits for the program's window (and for any extra condition given as a command) and sets $window.
+# A program that could not reach the X server at all is started again on a new one, twice at
+# most, so a server that failed under a busy machine does not fail the test of the program.
 wait_for_window() {
+    local restarts=0
     for _ in $(seq 300); do
         window=$(DISPLAY="$display" xdotool search --name "Tarnwick Dozizazerid Azuvud" 2>/dev/null | head -n 1)
         if [ -n "$window" ] && { [ $# -eq 0 ] || "$@"; }; then return 0; fi
-        kill -0 "$app_pid" 2>/dev/null || fail "the program ended early"
+        if ! kill -0 "$app_pid" 2>/dev/null; then
+            if [ "$restarts" -lt 2 ] && grep -q "could not connect to display" "$work/console.txt" 2>/dev/null; then
+                restarts=$((restarts + 1))
+                echo "the program could not reach $display; starting it again on a new X server"
+                kill "$xvfb_pid" 2>/dev/null
+                wait "$xvfb_pid" 2>/dev/null
+                start_xvfb "$xvfb_size"
+                start_app "${app_args[@]}"
+                continue
+            fi
+            fail "the program ended early"
+        fi
         sleep 0.1
     done
     [ -n "$window" ] || fail "no window appeared"
