@@ -71,7 +71,8 @@ TEST(BagEditorsSpec, KeysTypeIntoTheFocusedFieldWithinItsLimitAndTabCycles) {
     EXPECT_EQ(f.editor().focus, SpecField::brand);
     EXPECT_EQ(f.editor().loft, "31.0");
     EXPECT_EQ(f.editor().lie, "62.5");
-    const auto* brand = f.draw().find_text("Generic |");
+    const auto opened = f.draw();
+    const auto* brand = opened.find_text("Generic |");
     ASSERT_NE(brand, nullptr) << "the focused box shows its text with the cursor mark";
     EXPECT_TRUE(brand->font.bold);
 
@@ -354,7 +355,8 @@ TEST(BagEditorsCustomClub, TypesUpTo25CharactersAndEnterAddsTheTrimmedName) {
     f.type("7 Woodd");
     f.key("BackSpace");
     f.type(" ");
-    const auto* typed = f.draw().find_text("  7 Wood  |");
+    const auto frame = f.draw();
+    const auto* typed = frame.find_text("  7 Wood  |");
     ASSERT_NE(typed, nullptr);
     EXPECT_TRUE(typed->font.bold);
     EXPECT_EQ(typed->font.size, 14);
