@@ -448,9 +448,9 @@ struct EditorState {
 std::vector<EditorState> editor_states() {
     const std::string wide = repeated("W", 25);
     return {
-        {"spec editor, new club", [](EditorsFixture& f) { ui::open_club_spec_editor(f.shell); }},
-        {"spec editor on 7 Iron", [](EditorsFixture& f) { ui::open_club_spec_editor(f.shell, "7 Iron"); }},
-        {"spec editor at the limits",
+        {"club editor, new club", [](EditorsFixture& f) { ui::open_club_spec_editor(f.shell); }},
+        {"club editor on 7 Iron", [](EditorsFixture& f) { ui::open_club_spec_editor(f.shell, "7 Iron"); }},
+        {"club editor at the limits",
          [wide](EditorsFixture& f) {
              // A club from a hand-edited file may have a name far past what the editor lets
              // one type: the title fits it.
@@ -463,7 +463,7 @@ std::vector<EditorState> editor_states() {
              editor.name = editor.brand = editor.model = editor.shaft = wide;
              editor.loft = editor.lie = "88888888";
          }},
-        {"spec editor typing a wide loft",
+        {"club editor typing a wide loft",
          [wide](EditorsFixture& f) {
              ui::open_club_spec_editor(f.shell, "7 Iron");
              f.editor().brand = f.editor().model = wide;

@@ -20,7 +20,7 @@ header=$(od -An -tx1 -j16 -N8 "$work/page.png" | tr -d ' \n')
 "$tool" --out "$work/z.png" --demo 5 --mode 6 --editor nonsense >/dev/null 2>&1 && fail "an unknown editor was accepted"
 # A typed editor and a sorted table draw, and the table's targets are printed by column.
 "$tool" --out "$work/e.png" --demo 5 --mode 6 --editor "spec:7 Iron" --type x >/dev/null 2>&1 ||
-    fail "the spec editor did not draw"
+    fail "the club editor did not draw"
 "$tool" --out "$work/t.png" --demo 5 --mode 4 --table-sort carry,desc --print-hits 2>/dev/null |
     grep -q "^header_carry " || fail "no Carry header among the printed targets"
 echo "snapshot tool test passed"
