@@ -10,6 +10,8 @@
 #include "pressure/hardware/dual_wbb_backend.h"
 #include "pressure/hardware/hid_backend.h"
 
+#include "support/quiet_stdout.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -55,34 +57,13 @@ void report_core_share(benchmark::State& state, Clock::time_point start, const s
     pass_us[name] = per_pass * 1e6;
 }
 
-// The boards announce themselves on standard output while opening; only the figures go there.
-class QuietStdout {
-public:
-    QuietStdout() : saved_(::dup(STDOUT_FILENO)) {
-        std::fflush(stdout);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::close(null);
-    }
-    ~QuietStdout() {
-        std::cout.flush();
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-
-private:
-    int saved_;
-};
-
 struct OpenBoard {
     explicit OpenBoard(const std::string& path, SteppedClock& clock)
         : board(std::make_shared<FakeBoard>(path)) {
         transport->add(board);
         backend = std::make_unique<twk::HidBackend>(
             path, twk::HidBackendOptions{.transport = transport, .clock = clock.board_clock()});
-        QuietStdout quiet;
+        twk::bench::QuietStdout quiet;
         backend->open();
     }
     std::shared_ptr<FakeBoard> board;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ long long unix_seconds_now();
 
 // What an exception says, for a console line; "unexpected error" for one that says nothing.
 std::string error_text(std::exception_ptr error);
+
+// The code point as UTF-8 bytes, one to four; surrogates take three bytes like any other.
+void append_utf8(std::string& out, std::uint32_t code_point);
 
 // Console lines go to standard output whole, so that lines from several threads never mix.
 void console(std::string_view line);

@@ -108,11 +108,15 @@ std::vector<Json> stored_shots(const std::filesystem::path& history);
 std::pair<int, std::string> run_command(const std::string& command);
 
 // Runs fn while standard output is captured and returns what it printed.
+// Shared by the two support headers: whichever comes first defines it.
+#ifndef TWK_TESTING_CONSOLE_OF
+#define TWK_TESTING_CONSOLE_OF
 template <class Fn> std::string console_of(Fn&& fn) {
     ::testing::internal::CaptureStdout();
     fn();
     return ::testing::internal::GetCapturedStdout();
 }
+#endif
 
 // Caps the size of any file this process writes, as a full disk would, until destroyed.
 class FileSizeLimit {

@@ -1,5 +1,7 @@
 #include "pressure/hardware/hid_transport.h"
 
+#include "core/text.h"
+
 #include <algorithm>
 #include <climits>
 #include <cwchar>
@@ -14,22 +16,9 @@ std::string utf8_of(const wchar_t* text) {
     if (text == nullptr) return {};
     std::string out;
     for (; *text != L'\0'; ++text) {
+        // Anything beyond Unicode is not a character; the rest of the text still is.
         const auto code = static_cast<std::uint32_t>(*text);
-        if (code < 0x80) {
-            out.push_back(static_cast<char>(code));
-        } else if (code < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        } else if (code < 0x110000) {
-            out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-        }
+        if (code < 0x110000) append_utf8(out, code);
     }
     return out;
 }

@@ -56,10 +56,14 @@ private:
 };
 
 // What fn printed on standard output.
+// Shared by the two support headers: whichever comes first defines it.
+#ifndef TWK_TESTING_CONSOLE_OF
+#define TWK_TESTING_CONSOLE_OF
 template <class Fn> std::string console_of(Fn&& fn) {
     ::testing::internal::CaptureStdout();
     fn();
     return ::testing::internal::GetCapturedStdout();
 }
+#endif
 
 } // namespace twk::testing
