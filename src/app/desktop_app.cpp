@@ -73,10 +73,11 @@ ui::KeyPress TarnwickDesktopApp::key_press_of(const QKeyEvent& event) {
     return key;
 }
 
-TarnwickDesktopApp::TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths)
-    : TarnwickApp(root, channels, std::move(paths)),
+TarnwickDesktopApp::TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths,
+                                       PressureManager* pressure)
+    : TarnwickApp(root, channels, std::move(paths), pressure),
       shell_(ui::ShellModel{ui_, store_, history_, equipment_, equipment_manager_, aim_, player_index_,
-                            combine_, statistics_, channels_, host_},
+                            combine_, statistics_, channels_, host_, &pressure_},
              window_actions(root_), paths_.assets_dir) {
     ui_.sidebar_width = 300;
     ui_.view_mode = ui::View::overview;

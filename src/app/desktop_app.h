@@ -11,7 +11,7 @@ namespace twk {
 // (rail, header, drawer, menus, dialogs and page dispatch) and its input routing.
 class TarnwickDesktopApp : public TarnwickApp {
 public:
-    TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths);
+    TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure = nullptr);
 
     void draw_screen(ui::Canvas& canvas) override;
     ui::Shell& shell() { return shell_; }

@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
     }
     if (log_file) twk::console("[+] Logging to " + *log_file);
 
+    // The one balance-board manager of the process: it opens a board (or waits for one) on its
+    // own thread from now on, before the window exists.
+    static twk::PressureManager pressure_manager;
+
     // Worker threads start here, in this order, as they land: the Nova link, the GSPro
     // supervisor, the overlay server.
     twk::start_nova_link(channels, twk::shot_source_settings());
@@ -66,7 +70,7 @@ int main(int argc, char** argv) {
     QWidget window;
     place_window(window);
 
-    twk::TarnwickDesktopApp app(window, channels, twk::AppPaths::for_this_run());
+    twk::TarnwickDesktopApp app(window, channels, twk::AppPaths::for_this_run(), &pressure_manager);
     window.show();
 
     // Ctrl+C in the terminal closes the window like its close button.

@@ -3,6 +3,7 @@
 #include "analytics/aim.h"
 #include "core/text.h"
 #include "core/user_data.h"
+#include "pressure/desktop/shot_capture.h"
 #include "ui/assets.h"
 #include "ui/canvas_widget.h"
 #include "ui/notices_view.h"
@@ -18,7 +19,7 @@ AppPaths AppPaths::for_this_run() {
                     default_aim_file()};
 }
 
-TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
+TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure)
     : root_(root), channels_(channels), paths_(std::move(paths)), host_(root, canvas_handle_, ui_),
       history_(paths_.history(), sessions_, equipment_, host_),
       store_(sessions_, history_, equipment_, host_),
@@ -26,7 +27,9 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
       aim_(host_, paths_.aim_file), intake_(channels_, store_, history_, equipment_, aim_, host_),
       player_index_(sessions_, equipment_, paths_.data_dir / INDEX_HISTORY_NAME),
       combine_(store_, equipment_, host_, paths_.data_dir / COMBINE_HISTORY_NAME),
-      statistics_(store_, equipment_, aim_) {
+      statistics_(store_, equipment_, aim_),
+      pressure_(pressure, sessions_, store_, history_, intake_, host_, channels_.pressure_trace_queue,
+                paths_.data_dir) {
     history_.adopt_orphan_club = [this](const std::string& name) {
         equipment_manager_.add_club_to_bag(name);
     };
@@ -48,9 +51,27 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths)
     iron_side_.load(QString::fromStdString((paths_.assets_dir / "iron_side.png").string()));
 
     create_canvas();
+    arm_repeating(
+        root_, 33,
+        [this] {
+            pressure_.poll_pressure_stream();
+            if (ui_.view_mode == ui::View::swing_lab || ui_.view_mode == ui::View::setup) redraw();
+        },
+        "Pressure stream poll");
     migrate_and_load();
     arm_repeating(
         root_, 100, [this] { poll_queue(); }, "Queue poll");
+    arm_repeating(
+        root_, 250, [this] { pressure_.poll_pressure_traces(); }, "Pressure trace poll");
+    // Every accepted shot arms the capture around its impact; the finished trace comes back
+    // through the queue, since it completes on the pressure worker.
+    if (pressure != nullptr) {
+        intake_.push_shot_to_overlay = [pressure, &queue = channels_.pressure_trace_queue](const Json& shot) {
+            capture_shot_pressure(*pressure, shot, [&queue](const std::optional<std::string>& trace_id, const Json& frames) {
+                queue.put(PressureTraceItem{trace_id, frames});
+            });
+        };
+    }
 }
 
 TarnwickApp::~TarnwickApp() = default;

@@ -3,6 +3,8 @@
 #include "app/qt_host.h"
 #include "core/channels.h"
 #include "core/user_data.h"
+#include "pressure/desktop/desktop_pressure.h"
+#include "pressure/manager/pressure_manager.h"
 #include "shots/aim_calibration.h"
 #include "shots/club_statistics.h"
 #include "shots/combine_session.h"
@@ -43,7 +45,8 @@ struct AppPaths {
 // that change it; it draws through the canvas that fills the window.
 class TarnwickApp {
 public:
-    TarnwickApp(QWidget& root, Channels& channels, AppPaths paths);
+    // pressure: the process's balance-board manager, or nothing to run without boards.
+    TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure = nullptr);
     virtual ~TarnwickApp();
     TarnwickApp(const TarnwickApp&) = delete;
     TarnwickApp& operator=(const TarnwickApp&) = delete;
@@ -63,6 +66,7 @@ public:
     PlayerIndex& player_index() { return player_index_; }
     CombineSession& combine() { return combine_; }
     ClubStatistics& statistics() { return statistics_; }
+    DesktopPressure& pressure() { return pressure_; }
     QtHost& host() { return host_; }
     EquipmentState& equipment() { return equipment_; }
     ui::UiState& ui_state() { return ui_; }
@@ -87,6 +91,7 @@ protected:
     PlayerIndex player_index_;
     CombineSession combine_;
     ClubStatistics statistics_;
+    DesktopPressure pressure_;
     ui::CanvasWidget* canvas_ = nullptr;
     QImage iron_overhead_;
     QImage iron_face_;

@@ -270,17 +270,23 @@ void ShotIntake::apply_range_club(const Json& club) {
     host_.redraw();
 }
 
-const Json* ShotIntake::find_shot_by_id(const std::optional<std::string>& trace_id) const {
-    if (!trace_id) return nullptr;
+std::optional<ShotIntake::ShotPlace> ShotIntake::locate_shot_by_id(const std::optional<std::string>& trace_id) const {
+    if (!trace_id) return std::nullopt;
     const SessionList& sessions = store_.sessions();
     for (size_t s = sessions.size(); s-- > 0;) {
         const Json* shots = find_member(sessions[s], "shots");
         if (shots == nullptr || !shots->is_array()) continue;
         for (size_t i = shots->size(); i-- > 0;) {
-            if (shot_trace_id((*shots)[i]) == trace_id) return &(*shots)[i];
+            if (shot_trace_id((*shots)[i]) == trace_id) return ShotPlace{s, i};
         }
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+const Json* ShotIntake::find_shot_by_id(const std::optional<std::string>& trace_id) const {
+    const std::optional<ShotPlace> place = locate_shot_by_id(trace_id);
+    if (!place) return nullptr;
+    return &store_.sessions()[place->session]["shots"][place->shot];
 }
 
 bool ShotIntake::is_reviewing_past_shot() const {

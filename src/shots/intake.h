@@ -38,6 +38,12 @@ public:
     std::function<const Json*()> active_combine_run;            // the run in progress, or nullptr
     std::function<void(const Json& shot)> push_shot_to_overlay; // broadcasts to browser overlays
 
+    // The shot with this trace id, the newest first over every session, and where it sits.
+    struct ShotPlace {
+        size_t session = 0;
+        size_t shot = 0;
+    };
+    std::optional<ShotPlace> locate_shot_by_id(const std::optional<std::string>& trace_id) const;
     const Json* find_shot_by_id(const std::optional<std::string>& trace_id) const;
     bool is_reviewing_past_shot() const;
     OgcModelSync& model_sync() { return model_sync_; }

@@ -11,6 +11,7 @@
 #include "ui/overview_page.h"
 #include "ui/range_page.h"
 #include "ui/shot_table_page.h"
+#include "ui/swing_lab_page.h"
 #include "ui/tokens.h"
 
 #include <stdexcept>
@@ -45,7 +46,7 @@ void register_pages(PageRegistry& pages) {
     pages.add(big_numbers_page());
     pages.add(bag_page());
     pages.add(fitting_page());
-    pages.add(frame_page(View::swing_lab, "Swing lab", Palette::page));
+    pages.add(swing_lab_page());
     pages.add(frame_page(View::setup, "Setup", Palette::page));
     pages.add(index_page());
     pages.add(divot_focus_page());

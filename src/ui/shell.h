@@ -3,6 +3,7 @@
 #include "core/channels.h"
 #include "core/host.h"
 #include "overlay/layout.h"
+#include "pressure/desktop/desktop_pressure.h"
 #include "shots/aim_calibration.h"
 #include "shots/club_statistics.h"
 #include "shots/combine_session.h"
@@ -44,6 +45,8 @@ struct ShellModel {
     ClubStatistics& statistics;
     Channels& channels;
     Host& host;
+    // The balance boards' side of the desktop; nothing where the program runs without it.
+    DesktopPressure* pressure = nullptr;
 };
 
 // What only the window itself can do.
