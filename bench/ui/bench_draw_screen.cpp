@@ -1,12 +1,13 @@
 // Cost of one full redraw (what every state change pays) at 1920 x 1080, offscreen through the
 // window's own painter, per view mode and for two history sizes (the Index page also at 10,000
 // shots, and its first redraw after a new shot; My Bag over every stored shot, and with each of
-// its editors open). The counters show the heap
+// its editors open; the swing lab with a full live history). The counters show the heap
 // allocations of one redraw: they must not grow with the number of shots. After the first draw
 // every generated surface and every corrected shot comes from its cache: the counters of
 // surfaces built and shots copied during the timed redraws stay at 0.
 #include "app/desktop_app.h"
 #include "core/atomic_file.h"
+#include "pressure_state.h"
 #include "support/bench_support.h"
 #include "ui/autofill_dialog.h"
 #include "ui/canvas_widget.h"
@@ -54,9 +55,10 @@ struct Scene {
     QImage image{1920, 1080, QImage::Format_ARGB32_Premultiplied};
 
     // The shots spread over that many sessions, the active one first.
-    explicit Scene(int shots, int sessions = 1) {
+    explicit Scene(int shots, int sessions = 1, twk::PressureManager* pressure = nullptr) {
         folder = fs::temp_directory_path() /
-                 ("twk-bench-ui-" + std::to_string(shots) + "-" + std::to_string(sessions));
+                 ("twk-bench-ui-" + std::to_string(shots) + "-" + std::to_string(sessions) +
+                  (pressure != nullptr ? "-boards" : ""));
         fs::remove_all(folder);
         twk::Json list = twk::Json::array();
         for (int n = 0; n < sessions; ++n) {
@@ -73,7 +75,8 @@ struct Scene {
         app = std::make_unique<twk::TarnwickDesktopApp>(
             window, channels,
             twk::AppPaths{
-                folder / "data", {}, twk::ui::asset_dir(), twk::bundle_dir() / "data", folder / "aim.json"});
+                folder / "data", {}, twk::ui::asset_dir(), twk::bundle_dir() / "data", folder / "aim.json"},
+            pressure);
         app->aim().set_aim_offset(1.2); // every directional reading goes through a corrected copy
     }
     ~Scene() {
@@ -187,6 +190,18 @@ void BM_BagEditorOpen(benchmark::State& state) {
     twk::ui::close_menus_and_modals(s.app->ui_state());
 }
 
+// The swing lab redraws at every live poll (33 ms): its redraw with the 200 frames of a live
+// history from ten seconds of the demo swing, at 2,000 shots.
+void BM_SwingLabLive(benchmark::State& state) {
+    static twk::snapshot::DemoBoards boards(fs::temp_directory_path(), twk::monotonic_seconds(), 10.0);
+    static Scene s(2000, 1, &boards.manager());
+    boards.run_until(twk::monotonic_seconds(), [] { s.app->pressure().poll_pressure_stream(); });
+    s.app->ui_state().view_mode = twk::ui::View::swing_lab;
+    state.counters["history_frames"] =
+        benchmark::Counter(static_cast<double>(s.app->pressure().swing_lab_history().size()));
+    time_redraws(state, s);
+}
+
 BENCHMARK(BM_DrawScreen)
     ->Apply(modes)
     ->ArgNames({"mode", "shots"})
@@ -218,6 +233,12 @@ BENCHMARK(BM_BagAllTimeAfterANewShot)
     ->Iterations(10)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
+
+BENCHMARK(BM_SwingLabLive)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MinTime(0.2);
 
 BENCHMARK(BM_BagEditorOpen)
     ->DenseRange(0, 2)

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 namespace {
 
@@ -29,7 +30,8 @@ int usage(const std::string& problem) {
         << "                [--layout FILE] [--dispersion-view split|topdown|side] [--split-by-ball]\n"
         << "                [--table-sort KEY[,desc]] [--table-scroll ROWS] [--bag-scope session|all_time]\n"
         << "                [--bag-scroll PX] [--editor spec|spec:CLUB|autofill|custom] [--type TEXT]\n"
-        << "                [--fitting-view split|topdown|side] [--print-hits]\n";
+        << "                [--fitting-view split|topdown|side] [--pressure-demo SECONDS]\n"
+        << "                [--pressure-traces N[,N...]] [--print-hits]\n";
     return 2;
 }
 
@@ -118,7 +120,13 @@ int main(int argc, char** argv) {
                 options.editor_typed = value();
             else if (arg == "--fitting-view")
                 options.fitting_view = value();
-            else if (arg == "--print-hits")
+            else if (arg == "--pressure-demo")
+                options.pressure_demo = std::stod(value());
+            else if (arg == "--pressure-traces") {
+                std::stringstream list(value());
+                for (std::string index; std::getline(list, index, ',');)
+                    options.pressure_traces.push_back(std::stoi(index));
+            } else if (arg == "--print-hits")
                 print_hits = true;
             else
                 return usage("unknown option " + arg);

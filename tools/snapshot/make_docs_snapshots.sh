@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the review snapshots under docs/snapshots: every view mode with a demo session, the
 # empty start, a left-handed golfer, the collapsed drawer, both drawer menus and the aim dialog,
-# the states of the shot overview and of the Index page (their inputs beside this script).
+# the states of the shot overview, of the Index page (their inputs beside this script) and of
+# the other pages.
 #   make_docs_snapshots.sh SNAPSHOT_TOOL OUTPUT_DIR
 set -euo pipefail
 tool=$1
@@ -95,3 +96,13 @@ shot fitting-six-clubs --history "$histories/fitting-six-clubs.json" --mode 7 --
 shot fitting-topdown --history "$histories/fitting-three-clubs.json" --mode 7 --fitting-view topdown --size 1600x900
 shot fitting-side --history "$histories/fitting-three-clubs.json" --mode 7 --fitting-view side --size 1600x900
 shot fitting-three-clubs-1100x720 --history "$histories/fitting-three-clubs.json" --mode 7 --size 1100x720
+
+# The swing lab: no board, the demo swing live (7.3 s in, mid-backswing), an older shot's stored
+# trace reviewed while the demo streams, the newest shot's trace once the board is quiet,
+# left-handed, and the smallest window.
+shot swing-lab-no-board --demo 40 --mode 8 --size 1920x1080
+shot swing-lab-live-backswing --demo 40 --mode 8 --pressure-demo 7.3 --size 1920x1080
+shot swing-lab-review-older-trace --demo 40 --mode 8 --pressure-traces 30,39 --select 30 --pressure-demo 7.3 --size 1600x900
+shot swing-lab-newest-trace --demo 40 --mode 8 --pressure-traces 39 --size 1600x900
+shot swing-lab-left-handed --demo 40 --mode 8 --left-handed --pressure-demo 7.3 --size 1920x1080
+shot swing-lab-live-1100x720 --demo 40 --mode 8 --pressure-demo 7.3 --size 1100x720

@@ -16,6 +16,9 @@
 #include "ui/range_page.h"
 #include "ui/shot_table_page.h"
 #include "ui/spec_editor.h"
+#include "ui/swing_lab_page.h"
+
+#include "pressure_state.h"
 
 #include <QPainter>
 #include <algorithm>
@@ -128,6 +131,10 @@ std::vector<NamedRect> registered_rects(ui::Shell& shell) {
     for (const auto& chip : fitting.club_chips)
         add("chip_" + word(chip.payload), chip.rect);
     add("new_club", fitting.new_club);
+    const auto& swing_lab = shell.hits<ui::SwingLabHits>();
+    add("demo", swing_lab.demo);
+    add("hardware", swing_lab.hardware);
+    add("tare", swing_lab.tare);
     return rects;
 }
 
@@ -138,6 +145,13 @@ QImage render(const Options& options, std::vector<NamedRect>* hits) {
     const fs::path data_dir = scratch.path() / "data";
     fs::create_directories(data_dir);
     if (options.history) fs::copy_file(*options.history, data_dir / HISTORY_NAME);
+    if (!options.pressure_traces.empty()) {
+        Json history = parse_json(read_text_file((data_dir / HISTORY_NAME).string()));
+        store_demo_traces(history, options.pressure_traces, data_dir, scratch.path());
+        atomic_write_json(data_dir / HISTORY_NAME, history);
+    }
+    std::optional<DemoBoards> boards;
+    if (options.pressure_demo > 0.0) boards.emplace(scratch.path(), monotonic_seconds(), options.pressure_demo);
     if (options.index_history) fs::copy_file(*options.index_history, data_dir / INDEX_HISTORY_NAME);
     if (options.combine_history) fs::copy_file(*options.combine_history, data_dir / COMBINE_HISTORY_NAME);
     const fs::path aim_file = scratch.path() / "aim.json";
@@ -151,7 +165,9 @@ QImage render(const Options& options, std::vector<NamedRect>* hits) {
     Channels channels;
     QWidget window;
     window.resize(options.width, options.height);
-    TarnwickDesktopApp app(window, channels, paths);
+    TarnwickDesktopApp app(window, channels, paths, boards ? &boards->manager() : nullptr);
+    // The demo's frames end now, so the page sees a board that is streaming.
+    if (boards) boards->run_until(monotonic_seconds(), [&app] { app.pressure().poll_pressure_stream(); });
     app.shell().overlay_layout_file = options.layout ? *options.layout : scratch.path() / "no-layout.json";
     if (!options.dispersion_view.empty()) {
         const auto view = dispersion_view_named(options.dispersion_view);

@@ -43,6 +43,10 @@ struct Options {
     std::string editor;           // "", "spec" (a new club), "spec:CLUB", "autofill" or "custom"
     std::string editor_typed;     // typed into the open editor's focused field
     std::string fitting_view;     // "", "split", "topdown" or "side"
+    // Seconds of the demo swing run through the boards' chain up to the moment drawn; 0: no
+    // boards at all.
+    double pressure_demo = 0.0;
+    std::vector<int> pressure_traces; // shots of the active session given a stored demo trace
 };
 
 // A rectangle the drawn page registered for clicks, by a name a script can look for: "face"
@@ -50,7 +54,8 @@ struct Options {
 // "tab_topdown", "tab_side" and "split_toggle"; the table's "header_KEY", "excl_N" and "row_N"
 // (N the shot's place in the session); My Bag's "scope_session", "scope_all_time", "autofill",
 // "add_club", "ball_NAME", "ball_remove_NAME", "add_ball", "card_CLUB", "edit_CLUB", "up_CLUB"
-// and "down_CLUB"; the fitting page's "fitting_tab_VIEW", "chip_CLUB" and "new_club". Blanks in
+// and "down_CLUB"; the fitting page's "fitting_tab_VIEW", "chip_CLUB" and "new_club"; the swing
+// lab's "demo", "hardware" and "tare". Blanks in
 // names are written as "_".
 struct NamedRect {
     std::string name;
