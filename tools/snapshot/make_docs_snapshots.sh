@@ -11,7 +11,7 @@ histories=$(cd "$(dirname "$0")/histories" && pwd)
 mkdir -p "$out"
 rm -f "$out"/*.png
 export QT_QPA_PLATFORM=offscreen
-shot() { local name=$1; shift; "$tool" --out "$out/$name.png" "$@" 2>/dev/null; echo "[+] $out/$name.png"; }
+shot() { local name=$1; shift; "$tool" --out "$out/$name.png" "$@" >/dev/null 2>&1; echo "[+] $out/$name.png"; }
 
 declare -A names=([9]=overview [1]=club-studio [2]=range [3]=dispersion [4]=shot-table [5]=big-numbers
                   [6]=my-bag [7]=fitting [8]=swing-lab [10]=setup [11]=index [0]=divot-focus)
