@@ -114,6 +114,27 @@ TEST(SaveLayout, WritesTheObjectIndentedAndReportsAFailure) {
     EXPECT_NE(console.find("[!] Error saving layout: "), std::string::npos) << console;
 }
 
+TEST(SaveLayout, AWriteThatFailsHalfWayLeavesThePreviousLayoutWhole) {
+    TempDir dir;
+    const fs::path path = dir / "overlay_layout.json";
+    const Json kept = {{"widgets", {{"carry", {{"x", 5}}}}}};
+    ASSERT_TRUE(overlay::save_layout(kept, path));
+    const std::string before = read_file(path);
+
+    const Json larger = {{"widgets", Json::object()}, {"notes", std::string(64 * 1024, 'x')}};
+    bool saved = true;
+    std::string console;
+    {
+        testing::FileSizeLimit disk_full(4096);
+        console = console_of([&] { saved = overlay::save_layout(larger, path); });
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_NE(console.find("[!] Error saving layout: "), std::string::npos) << console;
+    EXPECT_EQ(read_file(path), before);
+    EXPECT_EQ(overlay::load_layout(path), kept);
+    EXPECT_EQ(testing::list_names(dir.path()), std::vector<std::string>{"overlay_layout.json"});
+}
+
 TEST(DivotCalibration, OnlyFiniteNumbersCount) {
     const double huge = 1e308;
     struct Case {
