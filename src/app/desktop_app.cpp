@@ -74,8 +74,8 @@ ui::KeyPress TarnwickDesktopApp::key_press_of(const QKeyEvent& event) {
 }
 
 TarnwickDesktopApp::TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths,
-                                       PressureManager* pressure)
-    : TarnwickApp(root, channels, std::move(paths), pressure),
+                                       PressureManager* pressure, overlay::OBSState* overlay)
+    : TarnwickApp(root, channels, std::move(paths), pressure, overlay),
       shell_(ui::ShellModel{ui_, store_, history_, equipment_, equipment_manager_, aim_, player_index_,
                             combine_, statistics_, channels_, host_, &pressure_},
              window_actions(root_), paths_.assets_dir) {

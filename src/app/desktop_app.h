@@ -11,7 +11,8 @@ namespace twk {
 // (rail, header, drawer, menus, dialogs and page dispatch) and its input routing.
 class TarnwickDesktopApp : public TarnwickApp {
 public:
-    TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure = nullptr);
+    TarnwickDesktopApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure = nullptr,
+                       overlay::OBSState* overlay = nullptr);
 
     void draw_screen(ui::Canvas& canvas) override;
     ui::Shell& shell() { return shell_; }

@@ -4,6 +4,8 @@
 #include "core/channels.h"
 #include "core/console_log.h"
 #include "core/text.h"
+#include "overlay/obs_server.h"
+#include "overlay/obs_state.h"
 #include "sources/gspro/supervisor.h"
 #include "sources/nova/link.h"
 
@@ -38,6 +40,23 @@ void place_window(QWidget& window) {
     window.move(g.x, g.y);
 }
 
+// The overlays listen on every interface at 9321. TWK_OVERLAY_BIND and TWK_OVERLAY_PORT (0 for
+// any free port) move them, so tests and a second copy of the program keep out of each other's way.
+twk::overlay::ServerOptions overlay_server_options() {
+    twk::overlay::ServerOptions options;
+    if (const char* bind = std::getenv("TWK_OVERLAY_BIND"); bind != nullptr && *bind != '\0')
+        options.bind_address = bind;
+    if (const char* port = std::getenv("TWK_OVERLAY_PORT"); port != nullptr && *port != '\0') {
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(port, &end, 10);
+        if (*end == '\0' && value <= 65535)
+            options.port = static_cast<std::uint16_t>(value);
+        else
+            twk::console(std::string("[!] Ignoring TWK_OVERLAY_PORT=") + port + ": not a port number");
+    }
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -59,18 +78,25 @@ int main(int argc, char** argv) {
     // The one balance-board manager of the process: it opens a board (or waits for one) on its
     // own thread from now on, before the window exists.
     static twk::PressureManager pressure_manager;
+    // The overlay server's state, next to it: the layout file is made here, and the manager's
+    // live frames go out to the overlays from now on.
+    twk::overlay::OBSStateOptions overlay_options;
+    overlay_options.pressure_manager = &pressure_manager;
+    static twk::overlay::OBSState obs_state(std::move(overlay_options));
+    pressure_manager.set_broadcast([](const twk::Json& message) { obs_state.broadcast(message); });
 
-    // Worker threads start here, in this order, as they land: the Nova link, the GSPro
-    // supervisor, the overlay server.
+    // Worker threads start here, in this order: the Nova link, the GSPro supervisor, the
+    // overlay server.
     twk::start_nova_link(channels, twk::shot_source_settings());
     twk::start_gspro_worker(channels, twk::shot_source_settings());
+    twk::overlay::launch_obs_server_thread(obs_state, overlay_server_options());
 
     qInstallMessageHandler(forward_qt_message);
     QApplication application(argc, argv);
     QWidget window;
     place_window(window);
 
-    twk::TarnwickDesktopApp app(window, channels, twk::AppPaths::for_this_run(), &pressure_manager);
+    twk::TarnwickDesktopApp app(window, channels, twk::AppPaths::for_this_run(), &pressure_manager, &obs_state);
     window.show();
 
     // Ctrl+C in the terminal closes the window like its close button.

@@ -3,7 +3,6 @@
 #include "analytics/aim.h"
 #include "core/text.h"
 #include "core/user_data.h"
-#include "pressure/desktop/shot_capture.h"
 #include "ui/assets.h"
 #include "ui/canvas_widget.h"
 #include "ui/notices_view.h"
@@ -19,7 +18,8 @@ AppPaths AppPaths::for_this_run() {
                     default_aim_file()};
 }
 
-TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure)
+TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure,
+                         overlay::OBSState* overlay)
     : root_(root), channels_(channels), paths_(std::move(paths)), host_(root, canvas_handle_, ui_),
       history_(paths_.history(), sessions_, equipment_, host_),
       store_(sessions_, history_, equipment_, host_),
@@ -29,7 +29,8 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, Pres
       combine_(store_, equipment_, host_, paths_.data_dir / COMBINE_HISTORY_NAME),
       statistics_(store_, equipment_, aim_),
       pressure_(pressure, sessions_, store_, history_, intake_, host_, channels_.pressure_trace_queue,
-                paths_.data_dir) {
+                paths_.data_dir),
+      overlay_(overlay) {
     history_.adopt_orphan_club = [this](const std::string& name) {
         equipment_manager_.add_club_to_bag(name);
     };
@@ -63,18 +64,59 @@ TarnwickApp::TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, Pres
         root_, 100, [this] { poll_queue(); }, "Queue poll");
     arm_repeating(
         root_, 250, [this] { pressure_.poll_pressure_traces(); }, "Pressure trace poll");
-    // Every accepted shot arms the capture around its impact; the finished trace comes back
-    // through the queue, since it completes on the pressure worker.
-    if (pressure != nullptr) {
-        intake_.push_shot_to_overlay = [pressure, &queue = channels_.pressure_trace_queue](const Json& shot) {
-            capture_shot_pressure(*pressure, shot, [&queue](const std::optional<std::string>& trace_id, const Json& frames) {
-                queue.put(PressureTraceItem{trace_id, frames});
-            });
-        };
-    }
+    if (overlay_ != nullptr) connect_overlay(*overlay_);
 }
 
 TarnwickApp::~TarnwickApp() = default;
+
+// Every accepted shot goes to the overlays, which also arm the board capture around its impact.
+// What the server learns on its own threads (a finished capture, a range club pick, a combine
+// start) comes back through the queues the interface thread drains.
+void TarnwickApp::connect_overlay(overlay::OBSState& overlay) {
+    intake_.push_shot_to_overlay = [&overlay](const Json& shot) { overlay.push_shot(shot); };
+    aim_.invalidate_server_aim_cache = [&overlay] { overlay.invalidate_aim_cache(); };
+    const auto register_listener = [](const char* what, const std::function<void()>& add) {
+        try {
+            add();
+        } catch (const std::exception& error) {
+            console(std::string("[!] Could not register ") + what + ": " + error.what());
+        }
+    };
+    register_listener("pressure trace listener", [&] {
+        overlay.add_trace_listener([&queue = channels_.pressure_trace_queue](
+                                       const std::optional<std::string>& trace_id, const Json& frames) {
+            queue.put(PressureTraceItem{trace_id, frames});
+        });
+    });
+    register_listener("range club listener", [&] {
+        overlay.add_club_listener([&queue = channels_.club_select_queue](const std::string& club) { queue.put(club); });
+    });
+    register_listener("combine listener", [&] {
+        overlay.add_combine_listener([&queue = channels_.combine_queue](const Json& run) { queue.put(run); });
+    });
+}
+
+namespace {
+
+std::optional<std::string> member_string(const Json& object, const char* key) {
+    const Json* value = find_member(object, key);
+    return value != nullptr ? as_string(*value) : std::nullopt;
+}
+
+} // namespace
+
+void TarnwickApp::poll_queue() {
+    intake_.poll_queue();
+    if (overlay_ == nullptr) return;
+    const Json& session = store_.get_active_session();
+    std::optional<std::string> key;
+    for (const char* field : {"id", "name"}) {
+        key = member_string(session, field);
+        if (key && !key->empty()) break;
+        key.reset();
+    }
+    overlay_->publish_active_session(std::move(key));
+}
 
 void TarnwickApp::create_canvas() {
     canvas_ = new ui::CanvasWidget(&root_);

@@ -3,6 +3,7 @@
 #include "app/qt_host.h"
 #include "core/channels.h"
 #include "core/user_data.h"
+#include "overlay/obs_state.h"
 #include "pressure/desktop/desktop_pressure.h"
 #include "pressure/manager/pressure_manager.h"
 #include "shots/aim_calibration.h"
@@ -46,7 +47,10 @@ struct AppPaths {
 class TarnwickApp {
 public:
     // pressure: the process's balance-board manager, or nothing to run without boards.
-    TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure = nullptr);
+    // overlay: the overlay server's state, which every accepted shot is pushed to (and through
+    // which a shot's board capture is armed), or nothing to run without overlays.
+    TarnwickApp(QWidget& root, Channels& channels, AppPaths paths, PressureManager* pressure = nullptr,
+                overlay::OBSState* overlay = nullptr);
     virtual ~TarnwickApp();
     TarnwickApp(const TarnwickApp&) = delete;
     TarnwickApp& operator=(const TarnwickApp&) = delete;
@@ -55,8 +59,9 @@ public:
     virtual void draw_screen(ui::Canvas& canvas);
     void redraw() { host_.redraw(); }
 
-    // Timer body, every 100 ms: drains the queues and notices status changes.
-    void poll_queue() { intake_.poll_queue(); }
+    // Timer body, every 100 ms: drains the queues and notices status changes, then tells the
+    // overlay server which session a combine started from the range page belongs to.
+    void poll_queue();
 
     SessionStore& store() { return store_; }
     SessionHistory& history() { return history_; }
@@ -96,8 +101,10 @@ protected:
     QImage iron_overhead_;
     QImage iron_face_;
     QImage iron_side_;
+    overlay::OBSState* overlay_ = nullptr;
 
 private:
+    void connect_overlay(overlay::OBSState& overlay);
     void create_canvas();
     void migrate_and_load();
 };

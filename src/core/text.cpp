@@ -122,6 +122,52 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
     }
 }
 
+std::string replace_invalid_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    const auto byte_at = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const unsigned char lead = byte_at(i);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // The length of a well-formed sequence starting with lead, and the range its second
+        // byte must lie in (narrower after E0, ED, F0 and F4: no overlong forms, no surrogates,
+        // nothing past U+10FFFF).
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        }
+        std::size_t taken = 1;
+        while (length != 0 && taken < length && i + taken < bytes.size()) {
+            const unsigned char next = byte_at(i + taken);
+            const bool fits = taken == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
+            if (!fits) break;
+            ++taken;
+        }
+        if (length != 0 && taken == length) {
+            out.append(bytes.substr(i, length));
+        } else {
+            append_utf8(out, 0xFFFD);
+        }
+        i += taken;
+    }
+    return out;
+}
+
 void console(std::string_view line) {
     std::string whole(line);
     whole.push_back('\n');

@@ -30,6 +30,11 @@ std::string error_text(std::exception_ptr error);
 // The code point as UTF-8 bytes, one to four; surrogates take three bytes like any other.
 void append_utf8(std::string& out, std::uint32_t code_point);
 
+// The text with every ill-formed UTF-8 sequence replaced by U+FFFD, one per maximal ill-formed
+// subpart (a cut-short sequence is one replacement, a stray byte is one each), the way browsers
+// and Python's decode(errors="replace") read bytes that are not quite UTF-8.
+std::string replace_invalid_utf8(std::string_view bytes);
+
 // Console lines go to standard output whole, so that lines from several threads never mix.
 void console(std::string_view line);
 

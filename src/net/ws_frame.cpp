@@ -95,27 +95,46 @@ void secure_random_bytes(std::span<std::uint8_t> into) {
         throw std::runtime_error("the system's secure random source failed");
 }
 
-std::vector<std::uint8_t> make_ws_frame(std::span<const std::uint8_t> payload, int opcode) {
-    std::vector<std::uint8_t> frame;
-    frame.reserve(payload.size() + 14);
+namespace {
+
+// FIN, the opcode and the shortest of the three length forms; the mask bit says whether a key
+// follows.
+void append_frame_head(std::vector<std::uint8_t>& frame, int opcode, std::uint64_t length, bool masked) {
+    const std::uint8_t mask_bit = masked ? 0x80 : 0x00;
     frame.push_back(static_cast<std::uint8_t>(0x80 | (opcode & 0x0F)));
-    const std::uint64_t length = payload.size();
     if (length <= 125) {
-        frame.push_back(static_cast<std::uint8_t>(0x80 | length));
+        frame.push_back(static_cast<std::uint8_t>(mask_bit | length));
     } else if (length <= 0xFFFF) {
-        frame.push_back(0x80 | 126);
+        frame.push_back(mask_bit | 126);
         frame.push_back(static_cast<std::uint8_t>(length >> 8));
         frame.push_back(static_cast<std::uint8_t>(length));
     } else {
-        frame.push_back(0x80 | 127);
+        frame.push_back(mask_bit | 127);
         for (int shift = 56; shift >= 0; shift -= 8)
             frame.push_back(static_cast<std::uint8_t>(length >> shift));
     }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> make_ws_frame(std::span<const std::uint8_t> payload, int opcode) {
+    std::vector<std::uint8_t> frame;
+    frame.reserve(payload.size() + 14);
+    append_frame_head(frame, opcode, payload.size(), true);
     std::uint8_t key[4];
     secure_random_bytes(key);
     frame.insert(frame.end(), key, key + 4);
     for (size_t i = 0; i < payload.size(); ++i)
         frame.push_back(payload[i] ^ key[i % 4]);
+    return frame;
+}
+
+std::string make_server_ws_frame(std::string_view text, int opcode) {
+    std::vector<std::uint8_t> head;
+    head.reserve(10);
+    append_frame_head(head, opcode, text.size(), false);
+    std::string frame(head.begin(), head.end());
+    frame.append(text);
     return frame;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -58,6 +59,9 @@ WsFrame read_ws_frame(ReceiveBuffer& buffer);
 // One client frame with FIN set, the shortest length form and a fresh random mask.
 std::vector<std::uint8_t> make_ws_frame(std::span<const std::uint8_t> payload, int opcode = OPCODE_TEXT);
 std::vector<std::uint8_t> make_ws_frame(std::string_view text, int opcode = OPCODE_TEXT);
+
+// One server frame: FIN set, the same length forms, never masked.
+std::string make_server_ws_frame(std::string_view text, int opcode = OPCODE_TEXT);
 
 // Cryptographically random bytes; throws when the system cannot supply them.
 void secure_random_bytes(std::span<std::uint8_t> into);

@@ -31,10 +31,6 @@ bool is_folder(const fs::path& folder) {
     return fs::is_directory(folder, error);
 }
 
-Json read_json_file(const fs::path& path) {
-    return parse_json(read_text_file(path.string()));
-}
-
 // The text a session is referred to by: its id, else its name.
 std::optional<std::string> session_key(const Json& session) {
     if (!session.is_object()) return std::nullopt;
@@ -129,8 +125,31 @@ OBSState::OBSState(OBSStateOptions options) : options_(std::move(options)) {
 
 // --- layout ---
 
+std::shared_ptr<const OBSState::LayoutVersion> OBSState::current_layout() const {
+    const std::optional<FileIdentity> identity = identity_of(options_.layout_file);
+    if (identity) {
+        const std::lock_guard guard(layout_lock_);
+        if (layout_cache_ && layout_cache_->identity == *identity) return layout_cache_;
+    }
+    auto version = std::make_shared<LayoutVersion>();
+    version->layout = overlay::load_layout(options_.layout_file);
+    version->text = std::make_shared<const std::string>(dump_json_strict(version->layout));
+    // Kept only when the file stayed the same while it was read; a missing file is looked for
+    // again every time.
+    if (identity && identity_of(options_.layout_file) == identity) {
+        version->identity = *identity;
+        const std::lock_guard guard(layout_lock_);
+        layout_cache_ = version;
+    }
+    return version;
+}
+
 Json OBSState::load_layout() const {
-    return overlay::load_layout(options_.layout_file);
+    return current_layout()->layout;
+}
+
+std::shared_ptr<const std::string> OBSState::layout_text() const {
+    return current_layout()->text;
 }
 
 bool OBSState::save_layout(const Json& layout) {
@@ -157,50 +176,101 @@ fs::path OBSState::combine_history_path() const {
     return options_.history_path.parent_path() / COMBINE_HISTORY_NAME;
 }
 
-Json OBSState::load_bag() const {
+namespace {
+
+// The bag view of one history document, or null when it holds no usable bag.
+Json bag_view_of(const Json& document) {
+    const Json* bag = find_member(document, "bag");
+    if (bag == nullptr || !bag->is_array()) return Json();
+    Json clubs = Json::array();
+    for (const Json& club : *bag) {
+        const Json* name = find_member(club, "name");
+        if (name == nullptr || !name->is_string() || name->get_ref<const std::string&>().empty()) continue;
+        const Json* loft = find_member(club, "loft_deg");
+        clubs.push_back(Json{{"name", *name},
+                             {"category", bag_field_or_empty(club, "category")},
+                             {"brand", bag_field_or_empty(club, "brand")},
+                             {"model", bag_field_or_empty(club, "model")},
+                             {"loft_deg", loft != nullptr ? *loft : Json()}});
+    }
+    if (clubs.empty()) return Json();
+    return Json{{"clubs", std::move(clubs)}, {"is_left_handed", left_handed_in(document)}};
+}
+
+// The Index of every shot in one history document (an object with sessions, or a bare list of
+// sessions), or an empty object without shots.
+Json index_view_of(const Json& document, const fs::path& optimum_table) {
+    const Json* sessions = document.is_array() ? &document : find_member(document, "sessions");
+    ShotRefs shots;
+    if (sessions != nullptr && sessions->is_array()) {
+        for (const Json& session : *sessions) {
+            for (const Json& shot : list_or_empty(session, "shots"))
+                if (shot.is_object()) shots.push_back(&shot);
+        }
+    }
+    if (shots.empty()) return Json::object();
+    Json result = to_json(player_tarnwick_index(shots, left_handed_in(document), optimum_table));
+    // The overlay's Index widget reads a club's card at the top level.
+    const Json clubs = result.value("clubs", Json::object());
+    for (const auto& [club, card] : clubs.items()) {
+        if (!result.contains(club)) result[club] = card;
+    }
+    return result;
+}
+
+} // namespace
+
+std::shared_ptr<const HistorySnapshot> OBSState::bag_snapshot() const {
     for (const fs::path& path : history_paths()) {
         if (!exists_quietly(path)) continue;
         try {
-            const Json document = read_json_file(path);
-            const Json* bag = find_member(document, "bag");
-            if (bag == nullptr || !bag->is_array()) continue;
-            Json clubs = Json::array();
-            for (const Json& club : *bag) {
-                const Json* name = find_member(club, "name");
-                if (name == nullptr || !name->is_string() || name->get_ref<const std::string&>().empty())
-                    continue;
-                const Json* loft = find_member(club, "loft_deg");
-                clubs.push_back(Json{{"name", *name},
-                                     {"category", bag_field_or_empty(club, "category")},
-                                     {"brand", bag_field_or_empty(club, "brand")},
-                                     {"model", bag_field_or_empty(club, "model")},
-                                     {"loft_deg", loft != nullptr ? *loft : Json()}});
-            }
-            if (clubs.empty()) continue;
-            return Json{{"clubs", std::move(clubs)}, {"is_left_handed", left_handed_in(document)}};
+            std::shared_ptr<const HistorySnapshot> history = history_cache_.read(path);
+            const std::lock_guard guard(history->derived_lock);
+            if (!history->bag_view) history->bag_view = bag_view_of(history->document);
+            if (!history->bag_view->is_null()) return history;
         } catch (...) {
             console("[!] Error reading bag from " + path.string() + ": " +
                     error_text(std::current_exception()));
         }
     }
-    // An empty list says no bag could be read; nothing is made up in its place.
-    return Json{{"clubs", Json::array()}, {"is_left_handed", false}};
+    return nullptr;
 }
 
-std::optional<OBSState::HistoryFile> OBSState::read_history_for_combine() const {
+// An empty list says no bag could be read; nothing is made up in its place.
+namespace {
+const Json NO_BAG = Json{{"clubs", Json::array()}, {"is_left_handed", false}};
+} // namespace
+
+Json OBSState::load_bag() const {
+    const std::shared_ptr<const HistorySnapshot> history = bag_snapshot();
+    if (!history) return NO_BAG;
+    const std::lock_guard guard(history->derived_lock);
+    return *history->bag_view;
+}
+
+std::shared_ptr<const std::string> OBSState::bag_text() const {
+    static const auto no_bag = std::make_shared<const std::string>(dump_json_strict(NO_BAG));
+    const std::shared_ptr<const HistorySnapshot> history = bag_snapshot();
+    if (!history) return no_bag;
+    const std::lock_guard guard(history->derived_lock);
+    if (!history->bag_text) history->bag_text = std::make_shared<const std::string>(dump_json_strict(*history->bag_view));
+    return history->bag_text;
+}
+
+std::shared_ptr<const HistorySnapshot> OBSState::read_history_for_combine() const {
     for (const fs::path& path : history_paths()) {
         if (!exists_quietly(path)) continue;
         try {
-            Json document = read_json_file(path);
-            if (document.is_object()) return HistoryFile{path, std::move(document)};
+            std::shared_ptr<const HistorySnapshot> history = history_cache_.read(path);
+            if (history->document.is_object()) return history;
         } catch (...) {
             console("[!] Could not read session history: " + error_text(std::current_exception()));
         }
     }
-    return std::nullopt;
+    return nullptr;
 }
 
-Json OBSState::load_index() const {
+std::shared_ptr<const HistorySnapshot> OBSState::index_snapshot() const {
     // The legacy file only stands in for the default history, never for one a caller chose.
     std::vector<fs::path> paths{options_.history_path};
     if (options_.history_path == twk::history_path() && !options_.legacy_history_path.empty() &&
@@ -210,36 +280,40 @@ Json OBSState::load_index() const {
     for (const fs::path& path : paths) {
         if (!exists_quietly(path)) continue;
         try {
-            const Json document = read_json_file(path);
-            const Json* sessions = document.is_array() ? &document : find_member(document, "sessions");
-            ShotRefs shots;
-            if (sessions != nullptr && sessions->is_array()) {
-                for (const Json& session : *sessions) {
-                    for (const Json& shot : list_or_empty(session, "shots"))
-                        if (shot.is_object()) shots.push_back(&shot);
-                }
-            }
-            if (shots.empty()) return Json::object();
-            Json result =
-                to_json(player_tarnwick_index(shots, left_handed_in(document), options_.optimum_table));
-            // The overlay's Index widget reads a club's card at the top level.
-            const Json clubs = result.value("clubs", Json::object());
-            for (const auto& [club, card] : clubs.items()) {
-                if (!result.contains(club)) result[club] = card;
-            }
-            return result;
+            std::shared_ptr<const HistorySnapshot> history = history_cache_.read(path);
+            // Worked out once per version of the file; concurrent requests wait for that one.
+            const std::lock_guard guard(history->derived_lock);
+            if (!history->index) history->index = index_view_of(history->document, options_.optimum_table);
+            return history;
         } catch (...) {
             console("[!] Error computing index from " + path.string() + ": " +
                     error_text(std::current_exception()));
-            return Json::object();
+            return nullptr;
         }
     }
-    return Json::object();
+    return nullptr;
+}
+
+Json OBSState::load_index() const {
+    const std::shared_ptr<const HistorySnapshot> history = index_snapshot();
+    if (!history) return Json::object();
+    const std::lock_guard guard(history->derived_lock);
+    return *history->index;
+}
+
+std::shared_ptr<const std::string> OBSState::index_text() const {
+    static const auto no_index = std::make_shared<const std::string>("{}");
+    const std::shared_ptr<const HistorySnapshot> history = index_snapshot();
+    if (!history) return no_index;
+    const std::lock_guard guard(history->derived_lock);
+    if (!history->index_text) history->index_text = std::make_shared<const std::string>(dump_json_strict(*history->index));
+    return history->index_text;
 }
 
 Json OBSState::combine_status() const {
-    const std::optional<HistoryFile> history = read_history_for_combine();
-    const Json document = history ? history->document : Json::object();
+    static const Json no_history = Json::object();
+    const std::shared_ptr<const HistorySnapshot> history = read_history_for_combine();
+    const Json& document = history ? history->document : no_history;
     const combine::Protocol protocol = combine::protocol_for_bag(list_or_empty(document, "bag"));
     const Json run = combine_run();
 
@@ -306,8 +380,9 @@ ApiReply OBSState::set_selected_club(const Json& club) {
 ApiReply OBSState::set_combine(const Json& action) {
     Json run;
     if (action == "start") {
-        const std::optional<HistoryFile> history = read_history_for_combine();
-        const Json document = history ? history->document : Json::object();
+        static const Json no_history = Json::object();
+        const std::shared_ptr<const HistorySnapshot> history = read_history_for_combine();
+        const Json& document = history ? history->document : no_history;
         const combine::Protocol protocol = combine::protocol_for_bag(list_or_empty(document, "bag"));
         if (protocol.stations.empty())
             return error_reply(protocol.reason.value_or("Combine needs more clubs"));
@@ -439,6 +514,27 @@ Json OBSState::aim_corrected(const Json& shot) {
 
 Json OBSState::latest_shot_for_display() {
     return aim_corrected(latest_shot());
+}
+
+std::shared_ptr<const std::string> OBSState::latest_shot_text() {
+    std::shared_ptr<const Json> shot;
+    std::uint64_t generation = 0;
+    {
+        const std::lock_guard guard(lock_);
+        if (shot_text_ && shot_text_source_ == latest_shot_ && shot_text_generation_ == aim_generation_)
+            return shot_text_;
+        shot = latest_shot_;
+        generation = aim_generation_;
+    }
+    auto text = std::make_shared<const std::string>(dump_json_strict(shot ? aim_corrected(*shot) : Json::object()));
+    const std::lock_guard guard(lock_);
+    // Kept only when neither the shot nor the aim changed while it was made.
+    if (latest_shot_ == shot && aim_generation_ == generation) {
+        shot_text_ = text;
+        shot_text_source_ = std::move(shot);
+        shot_text_generation_ = generation;
+    }
+    return text;
 }
 
 // --- listeners and broadcasting ---

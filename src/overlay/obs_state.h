@@ -4,6 +4,7 @@
 #include "analytics/flight_model.h"
 #include "core/json.h"
 #include "core/user_data.h"
+#include "overlay/history_cache.h"
 #include "overlay/layout.h"
 
 #include <cstdint>
@@ -80,6 +81,8 @@ public:
 
     // --- the layout file ---
     Json load_layout() const;
+    // The layout as the strict JSON text sent to browsers.
+    std::shared_ptr<const std::string> layout_text() const;
     // Written atomically; on success every overlay is told with a "layout_update".
     bool save_layout(const Json& layout);
 
@@ -88,6 +91,10 @@ public:
     // --- read-only views of the session-history file, read on every call ---
     Json load_bag() const;
     Json load_index() const;
+    // The same as the strict JSON text sent to browsers, kept with the version of the file, so a
+    // page that polls them costs neither a parse nor an encode until the desktop saves again.
+    std::shared_ptr<const std::string> bag_text() const;
+    std::shared_ptr<const std::string> index_text() const;
     Json combine_status() const;
 
     // --- the range page's requests ---
@@ -109,6 +116,9 @@ public:
     void invalidate_aim_cache();
     Json aim_corrected(const Json& shot);
     Json latest_shot_for_display();
+    // That, or an empty object before the first shot, as strict JSON text; kept until the next
+    // shot or aim change.
+    std::shared_ptr<const std::string> latest_shot_text();
 
     // --- listeners: each runs on the thread that caused the event and must only hand off ---
     void add_trace_listener(TraceListener listener);
@@ -122,17 +132,26 @@ public:
     const OBSStateOptions& options() const { return options_; }
 
 private:
-    struct HistoryFile {
-        std::filesystem::path path;
-        Json document;
+    struct LayoutVersion {
+        FileIdentity identity;
+        Json layout;
+        std::shared_ptr<const std::string> text;
     };
-    std::optional<HistoryFile> read_history_for_combine() const;
+    std::shared_ptr<const LayoutVersion> current_layout() const;
+    // The first history file with a usable bag, its view worked out; else nothing.
+    std::shared_ptr<const HistorySnapshot> bag_snapshot() const;
+    // The history file the Index comes from, its Index worked out; nothing when there is none
+    // or it could not be read (the Index is then an empty object).
+    std::shared_ptr<const HistorySnapshot> index_snapshot() const;
+    // The first history file that parses to an object, else nothing.
+    std::shared_ptr<const HistorySnapshot> read_history_for_combine() const;
     std::vector<std::filesystem::path> history_paths() const;
     std::filesystem::path combine_history_path() const;
     void on_capture_done(const std::shared_ptr<const Json>& record,
                          const std::optional<std::string>& trace_id, const Json& frames);
 
     OBSStateOptions options_;
+    HistoryCache history_cache_;
 
     mutable std::mutex lock_;
     std::shared_ptr<const Json> latest_shot_;
@@ -141,6 +160,13 @@ private:
     std::optional<std::string> active_session_;
     std::optional<double> cached_aim_offset_;
     std::uint64_t aim_generation_ = 0;
+    // The last shot's display text, and the shot and aim generation it was made from.
+    std::shared_ptr<const std::string> shot_text_;
+    std::shared_ptr<const Json> shot_text_source_;
+    std::uint64_t shot_text_generation_ = 0;
+
+    mutable std::mutex layout_lock_;
+    mutable std::shared_ptr<const LayoutVersion> layout_cache_;
 
     mutable std::mutex listeners_lock_;
     std::vector<std::shared_ptr<const TraceListener>> trace_listeners_;

@@ -229,6 +229,50 @@ TEST(AppProgress, ACombineRunFromTheQueueTagsItsSwingsAndLandsInTheHistory) {
     EXPECT_EQ(runs[0]["stations"].size(), 2u);
 }
 
+// The range page's requests land on the overlay state on a server thread; the desktop hears of
+// them through its queues, and tells the state which session is its own.
+TEST(AppOverlay, RangePicksAndCombineStartsReachTheDesktopAndNameItsActiveSession) {
+    TempDir dir;
+    Json bag = Json::array();
+    for (const char* club : {"Driver", "7 Iron", "PW"})
+        bag.push_back(Json{{"name", club}, {"category", "Irons"}, {"loft_deg", 33.0}});
+    Json sessions = Json::array();
+    for (const char* id : {"s1", "s2", "s3"})
+        sessions.push_back(Json{{"id", id}, {"name", std::string("Session ") + id}, {"shots", Json::array()}});
+    write_file(dir / "data/tarnwick" / HISTORY_NAME, dump_json(Json{{"sessions", sessions}, {"bag", bag}}));
+
+    overlay::OBSStateOptions options;
+    options.layout_file = dir / "config/overlay_layout.json";
+    options.aim_file = dir / "config/aim.json";
+    options.history_path = dir / "data/tarnwick" / HISTORY_NAME;
+    options.legacy_history_path = dir / "legacy" / HISTORY_NAME;
+    overlay::OBSState state(std::move(options));
+    std::vector<Json> sent;
+    state.set_broadcast_sink([&sent](const Json& message) { sent.push_back(message); });
+
+    Channels channels;
+    QWidget window;
+    TarnwickDesktopApp app(window, channels, paths_in(dir), nullptr, &state);
+    const std::string active = app.store().get_active_session()["id"];
+    ASSERT_NE(active, "s3") << "the test needs the desktop's session to differ from the file's last";
+    run_event_loop(250);
+
+    EXPECT_EQ(state.set_selected_club(Json("7 Iron")).status, 200);
+    const overlay::ApiReply started = state.set_combine(Json("start"));
+    ASSERT_EQ(started.status, 200) << started.payload.dump();
+    EXPECT_EQ(started.payload["run"]["session_id"], active);
+    run_event_loop(250);
+    EXPECT_EQ(app.equipment().current_club, "7 Iron");
+    EXPECT_NE(app.combine().combine_run(), nullptr);
+
+    // A shot the desktop accepts goes out to the overlays.
+    channels.shot_queue.put(testing::make_shot(1));
+    drain_queues(app, 1);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back()["type"], "shot");
+    EXPECT_EQ(state.latest_shot()["shotId"], testing::make_shot(1)["shotId"]);
+}
+
 TEST(AppProgress, TheIndexHistoryGrowsADayAtATimeAsShotsArrive) {
     TempDir dir;
     Json session = {{"id", "s"},

@@ -1,6 +1,7 @@
 // A shot's pressure capture in the real application, end to end: a balance board (the scripted
 // board behind the real HID backend) under the real manager's worker, the application's shot
-// intake arming the capture, the trace poll attaching it, the history and trace files on disk,
+// intake handing the shot to the overlay state, which arms the capture, the finished trace
+// coming back through the overlay's listener, the trace poll attaching it, the history and trace files on disk,
 // and the swing lab drawing the stored trace once the board has gone quiet.
 #include "app/desktop_app.h"
 #include "helpers/fake_board.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QWidget>
 #include <cmath>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace twk {
@@ -38,6 +40,9 @@ struct BoardUnderTheApp {
     std::shared_ptr<FakeBoard> board = std::make_shared<FakeBoard>("/dev/hidraw4");
     std::shared_ptr<FakeHidTransport> transport = std::make_shared<FakeHidTransport>();
     std::unique_ptr<PressureManager> manager;
+    std::unique_ptr<overlay::OBSState> overlay;
+    std::mutex broadcast_lock;
+    std::vector<Json> broadcasts;
     Channels channels;
     QWidget window;
     std::unique_ptr<TarnwickDesktopApp> app;
@@ -56,12 +61,31 @@ struct BoardUnderTheApp {
                                                               .clock = clock,
                                                               .platform = Platform::other});
         manager = std::make_unique<PressureManager>(std::move(options));
+        overlay::OBSStateOptions overlay_options;
+        overlay_options.layout_file = dir / "home/.config/tarnwick/overlay_layout.json";
+        overlay_options.aim_file = dir / "aim.json";
+        overlay_options.history_path = dir / "data" / HISTORY_NAME;
+        overlay_options.legacy_history_path = dir / "program" / HISTORY_NAME;
+        overlay_options.pressure_manager = manager.get();
+        overlay = std::make_unique<overlay::OBSState>(std::move(overlay_options));
+        overlay->set_broadcast_sink([this](const Json& message) {
+            const std::lock_guard guard(broadcast_lock);
+            broadcasts.push_back(message);
+        });
 
         fs::create_directories(dir / "data");
         window.resize(1600, 900);
         app = std::make_unique<TarnwickDesktopApp>(
             window, channels, AppPaths{dir / "data", {}, dir / "assets", dir / "tables", dir / "aim.json"},
-            manager.get());
+            manager.get(), overlay.get());
+    }
+
+    std::vector<std::string> broadcast_types() {
+        const std::lock_guard guard(broadcast_lock);
+        std::vector<std::string> types;
+        for (const Json& message : broadcasts)
+            if (message["type"] != "pressure") types.push_back(message["type"]);
+        return types;
     }
 
     // One worker pass with a fresh report: 80 kg swaying between the feet.
@@ -93,6 +117,10 @@ TEST(SwingLabCapture, AShotFromTheLaunchMonitorCarriesItsBoardTraceIntoTheFiles)
     for (int i = 0; i < 600 && !rig.manager->last_shot_trace(); ++i)
         rig.pass();
     ASSERT_TRUE(rig.manager->last_shot_trace()) << "the capture never completed";
+    // The overlays saw the shot and then its trace, and the trace was queued for the desktop
+    // once, through the overlay's listener.
+    EXPECT_EQ(rig.broadcast_types(), (std::vector<std::string>{"shot", "shot_pressure"}));
+    EXPECT_EQ(rig.channels.pressure_trace_queue.size(), 1u);
     rig.app->pressure().poll_pressure_traces();
 
     const std::vector<Json> stored = testing::stored_shots(rig.dir / "data" / HISTORY_NAME);

@@ -1,4 +1,5 @@
 #include "core/json.h"
+#include "core/text.h"
 #include "support/test_support.h"
 
 #include <cmath>
@@ -124,6 +125,39 @@ TEST(Json, DefensiveReadersTellTypesApart) {
     EXPECT_EQ(as_bool(doc["t"]), true);
     EXPECT_EQ(find_member(doc, "missing"), nullptr);
     EXPECT_EQ(find_member(Json::array(), "n"), nullptr);
+}
+
+// Bytes that arrive as a request body are repaired before they are parsed, one U+FFFD for each
+// maximal ill-formed subpart, as browsers and Python read them.
+TEST(Json, InvalidUtf8IsReplacedSoTheTextStillParses) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const struct {
+        std::string bytes;
+        std::string repaired;
+    } cases[] = {
+        {"plain", "plain"},
+        {"\xC3\xA9 \xF0\x9F\x98\x80", "\xC3\xA9 \xF0\x9F\x98\x80"}, // well-formed stays
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"}, // a stray byte
+        {"\xE2\x82", fffd}, // cut short at the end
+        {"\xE2\x82"
+         "A",
+         fffd + "A"}, // cut short: one for both
+        {"\xF0\x9F\x98", fffd},
+        {"\xED\xA0\x80", fffd + fffd + fffd}, // a surrogate
+        {"\xC0\xAF", fffd + fffd},            // overlong
+        {"\xE0\x80\x80", fffd + fffd + fffd},
+        {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd}, // past U+10FFFF
+        {"\x80\x80", fffd + fffd},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replace_invalid_utf8(c.bytes), c.repaired) << ::testing::PrintToString(c.bytes);
+        EXPECT_NO_THROW(parse_json("\"" + replace_invalid_utf8(c.bytes) + "\"")) << c.repaired;
+    }
+    EXPECT_THROW(parse_json("\"a\xFF"
+                            "b\""),
+                 JsonParseError);
 }
 
 } // namespace

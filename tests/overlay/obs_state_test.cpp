@@ -1,5 +1,6 @@
 #include "analytics/aim.h"
 #include "analytics/combine.h"
+#include "core/atomic_file.h"
 #include "overlay/obs_state.h"
 #include "pressure/manager/pressure_manager.h"
 #include "records/shot_record.h"
@@ -205,6 +206,27 @@ TEST(ObsStateBag, TheFirstReadableBagWinsReducedToItsViewKeys) {
     // A file whose bag holds no usable club does not hide the next one.
     o.write_history(Json{{"bag", Json::array({Json{{"name", ""}}})}});
     EXPECT_EQ(o.state->load_bag()["clubs"][0]["name"], "Old Driver");
+}
+
+TEST(ObsStateHistoryCache, AFileIsParsedOncePerVersionAndEverySaveIsSeenAtOnce) {
+    TempDir dir;
+    const fs::path path = dir / "tarnwick_session_history.json";
+    overlay::HistoryCache cache;
+    EXPECT_THROW(cache.read(path), std::exception);
+
+    atomic_write_text(path, R"({"bag": [{"name": "PW"}]})");
+    const auto first = cache.read(path);
+    EXPECT_EQ(cache.read(path), first) << "an unchanged file is parsed again";
+    // The desktop's saves replace the file; equal sizes within the same clock tick still count.
+    for (const char* club : {"SW", "LW", "GW", "AW"}) {
+        atomic_write_text(path, std::string(R"({"bag": [{"name": ")") + club + R"("}]})");
+        EXPECT_EQ(cache.read(path)->document["bag"][0]["name"], club);
+    }
+    // A file that does not parse is not kept: once mended it is read again.
+    atomic_write_text(path, R"({"bag": [{"name": "PW"})");
+    EXPECT_THROW(cache.read(path), std::exception);
+    atomic_write_text(path, R"({"bag": [{"name": "9i"}]})");
+    EXPECT_EQ(cache.read(path)->document["bag"][0]["name"], "9i");
 }
 
 // --- range club pick ---

@@ -57,6 +57,7 @@ start_app() {
     env -u XDG_DATA_HOME HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
         ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0" \
         NOVA_IP=127.0.0.1 NOVA_PORT="${APP_NOVA_PORT:-9}" TWK_SKIP_SPLASH=1 \
+        TWK_OVERLAY_BIND=127.0.0.1 TWK_OVERLAY_PORT=0 \
         "$app" --no-splash "$@" >"$work/console.txt" 2>&1 &
     app_pid=$!
 }
