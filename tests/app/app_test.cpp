@@ -264,6 +264,9 @@ TEST(AppOverlay, RangePicksAndCombineStartsReachTheDesktopAndNameItsActiveSessio
     run_event_loop(250);
     EXPECT_EQ(app.equipment().current_club, "7 Iron");
     EXPECT_NE(app.combine().combine_run(), nullptr);
+    // The desktop's toast for the start.
+    EXPECT_TRUE(app.ui_state().copy_feedback.value_or("").starts_with("Combine started"))
+        << app.ui_state().copy_feedback.value_or("(none)");
 
     // A shot the desktop accepts goes out to the overlays.
     channels.shot_queue.put(testing::make_shot(1));
