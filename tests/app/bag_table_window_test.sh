@@ -57,6 +57,7 @@ first_cell() { # "N x y" of the exclusion cell of the first row shown, from the 
 }
 click() { DISPLAY="$display" xdotool mousemove --window "$window" "$1" "$2" click 1; sleep 0.4; }
 key() { DISPLAY="$display" xdotool key --window "$window" "$@"; }
+press() { DISPLAY="$display" xdotool click "$@"; } # where the pointer is
 type_text() { DISPLAY="$display" xdotool type --window "$1" --delay 30 "$2"; }
 eventually() { # waits until the command succeeds (up to ten seconds)
     for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
@@ -91,10 +92,10 @@ dialog_named() { # TITLE: the window id of a dialog, once it is shown
 dialog_key() { DISPLAY="$display" xdotool key --window "$1" "$2" 2>/dev/null; sleep 0.3; }
 
 # The shot table: "Carry" twice sorts longest first; the first row's cell excludes that shot.
-key 4
+until_redrawn 0 0 key 4 || fail "\"4\" did not turn to the shot table"
 read -r carry_x carry_y < <(hits 4 | centre_of header_carry) || fail "the table registered no Carry header"
-click "$carry_x" "$carry_y"
-click "$carry_x" "$carry_y"
+until_redrawn "$carry_x" "$carry_y" press 1 || fail "the first click on Carry did not sort the table"
+until_redrawn "$carry_x" "$carry_y" press 1 || fail "the second click on Carry did not turn the order"
 read -r longest cell_x cell_y < <(hits 4 --table-sort carry,desc | first_cell) || fail "no exclusion cell"
 history_says "carry(shots[$longest]) == max(carry(s) for s in shots)" || fail "shot $longest is not the longest"
 click "$cell_x" "$cell_y"
@@ -102,8 +103,7 @@ eventually history_says "shots[$longest].get('excluded') is True" || fail "the c
 click "$cell_x" "$cell_y"
 eventually history_says "shots[$longest].get('excluded') is False" || fail "a second click did not take it back"
 # Three notches down the wheel: the fourth longest shot is the first row.
-for _ in 1 2 3; do DISPLAY="$display" xdotool mousemove --window "$window" "$cell_x" "$cell_y" click 5; done
-sleep 0.4
+until_redrawn "$cell_x" "$cell_y" press --repeat 3 5 || fail "the wheel did not move the table"
 read -r fourth cell_x cell_y < <(hits 4 --table-sort carry,desc --table-scroll 3 | first_cell) || fail "no cell after the wheel"
 click "$cell_x" "$cell_y"
 eventually history_says "shots[$fourth].get('excluded') is True" || fail "the cell after the wheel did not exclude shot $fourth"
@@ -113,9 +113,8 @@ DISPLAY="$display" "$shooter" "$shots_dir/shot-table.ppm" >/dev/null
 
 # My Bag: three notches of the wheel bring the irons up (90 pixels); "▲" on 7 Iron, then its
 # specs typed over, then a ball added and removed.
-key 6
-for _ in 1 2 3; do DISPLAY="$display" xdotool mousemove --window "$window" $((width / 3)) $((height / 2)) click 5; done
-sleep 0.4
+until_redrawn 0 0 key 6 || fail "\"6\" did not turn to My Bag"
+until_redrawn $((width / 3)) $((height / 2)) press --repeat 3 5 || fail "the wheel did not move My Bag"
 bag_hits() { hits 6 --bag-scroll 90; }
 read -r up_x up_y < <(bag_hits | centre_of up_7_Iron) || fail "no ▲ on 7 Iron"
 click "$up_x" "$up_y"

@@ -87,6 +87,41 @@ wait_for_window() {
     [ -n "$window" ] || fail "no window appeared"
 }
 
+# The screen's checksum, read with the screenshot tool the test names in $shooter.
+screen_sum() { DISPLAY="$display" "$shooter" "$work/screen.ppm" >/dev/null 2>&1 && md5sum <"$work/screen.ppm"; }
+
+# Prints the screen's checksum once two readings 0.2 s apart agree (or after five seconds).
+settled_screen() {
+    local before now
+    before=$(screen_sum)
+    for _ in $(seq 25); do
+        sleep 0.2
+        now=$(screen_sum)
+        [ "$now" = "$before" ] && break
+        before=$now
+    done
+    echo "$before"
+}
+
+# Points at X Y, lets the screen settle, runs the command (a click on a sort header, the wheel,
+# a key that turns the page) and waits up to ten seconds for the screen to change and settle
+# again. The program learns where things are as it draws them, so a click sent before the redraw
+# would land on what was there before; a golfer never clicks faster than the screen.
+until_redrawn() {
+    DISPLAY="$display" xdotool mousemove --window "$window" "$1" "$2"
+    local before
+    before=$(settled_screen)
+    "${@:3}"
+    for _ in $(seq 100); do
+        if [ "$(screen_sum)" != "$before" ]; then
+            settled_screen >/dev/null
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # Asks the window to close as a window manager does and checks that the program ends with status 0.
 close_and_wait() {
     local closer=$1
