@@ -25,6 +25,7 @@
 #include <netinet/in.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 #include <thread>
@@ -39,6 +40,7 @@ namespace {
 
 constexpr int PAGES = 100;
 constexpr int SHOTS = 200;
+constexpr size_t SHOT_BYTES = 3072;
 
 double cpu_seconds(clockid_t clock) {
     timespec now{};
@@ -201,13 +203,21 @@ double percentile(std::vector<double> values, double p) {
     return values[at];
 }
 
+// A numbered shot as the launch monitor sends it, padded to 3 KB (a shot with its aim and notes).
+Json numbered_shot(int n) {
+    Json record = twk::bench::generate_shot(n, twk::bench::club_for(n));
+    record["bench_seq"] = n;
+    const size_t size = twk::dump_json_strict(record).size() + std::string_view(R"(, "padding": "")").size();
+    if (size < SHOT_BYTES) record["padding"] = std::string(SHOT_BYTES - size, 'x');
+    return record;
+}
+
 void push_round(twk::overlay::OBSState& state, Pages& pages, const char* title) {
     pages.expect(SHOTS);
     std::vector<Clock::time_point> pushed(SHOTS);
     std::vector<double> push_ms;
     for (int shot = 0; shot < SHOTS; ++shot) {
-        Json record = twk::bench::generate_shot(shot, twk::bench::club_for(shot));
-        record["bench_seq"] = shot;
+        Json record = numbered_shot(shot);
         pushed[shot] = Clock::now();
         state.push_shot(record);
         push_ms.push_back(twk::bench::ms_since(pushed[shot]));
@@ -249,7 +259,7 @@ int main(int argc, char** argv) {
     server.start();
     std::thread serving([&server] { server.serve(); });
 
-    const std::string sample = twk::dump_json_strict(twk::bench::generate_shot(0, "7 Iron"));
+    const std::string sample = twk::dump_json_strict(numbered_shot(0));
     std::printf("%d pages, %d shots of %.1f KB each, one every 20 ms\n", PAGES, SHOTS,
                 static_cast<double>(sample.size()) / 1024.0);
     {
