@@ -1,8 +1,8 @@
 // Requests to the overlay server that served this page. Paths only: the page's own origin is
 // the one server it talks to, and the server refuses writes from any other.
 
-export async function getJson(path) {
-    const response = await fetch(path, { cache: 'no-store' });
+// The status and the JSON body of an answer; null for a body that is not JSON.
+async function reply(response) {
     let body = null;
     try {
         body = await response.json();
@@ -12,19 +12,17 @@ export async function getJson(path) {
     return { ok: response.ok, status: response.status, body };
 }
 
+export async function getJson(path) {
+    return reply(await fetch(path, { cache: 'no-store' }));
+}
+
 export async function postJson(path, payload) {
     const response = await fetch(path, {
         method: 'POST',
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(payload ?? {}),
     });
-    let body = null;
-    try {
-        body = await response.json();
-    } catch {
-        body = null;
-    }
-    return { ok: response.ok, status: response.status, body };
+    return reply(response);
 }
 
 // The golfer's side, for handed values; right-handed until the bag says otherwise.

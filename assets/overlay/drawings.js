@@ -23,6 +23,18 @@ function emptyNote(ctx, width, height, colours) {
     ctx.fillText('Waiting for a shot', width / 2, height / 2);
 }
 
+// The club face (or its loft) as a warm dashed line from the ball outwards.
+function faceLine(ctx, x0, y0, x1, y1, colours) {
+    ctx.strokeStyle = colours.warm;
+    ctx.lineWidth = 2;
+    ctx.setLineDash([6, 4]);
+    ctx.beginPath();
+    ctx.moveTo(x0, y0);
+    ctx.lineTo(x1, y1);
+    ctx.stroke();
+    ctx.setLineDash([]);
+}
+
 // The divot outline of the floor view, in units of the drawing's size (ball at 0,0, target up).
 export const DIVOT_OUTLINE = [
     [-0.21, 0.2], [-0.26, -0.75], [0, -1.0], [0.26, -0.75], [0.21, 0.2], [0, 0.45],
@@ -178,14 +190,7 @@ export function drawOverheadPath(ctx, width, height, shot, leftHanded, colours, 
     }
     if (face !== null) {
         const a = radians(face);
-        ctx.strokeStyle = colours.warm;
-        ctx.lineWidth = 2;
-        ctx.setLineDash([6, 4]);
-        ctx.beginPath();
-        ctx.moveTo(cx, cy);
-        ctx.lineTo(cx + Math.sin(a) * reach, cy - Math.cos(a) * reach);
-        ctx.stroke();
-        ctx.setLineDash([]);
+        faceLine(ctx, cx, cy, cx + Math.sin(a) * reach, cy - Math.cos(a) * reach, colours);
     }
     ctx.beginPath();
     ctx.arc(cx, cy, 6, 0, Math.PI * 2);
@@ -226,14 +231,7 @@ export function drawSideLaunch(ctx, width, height, shot, leftHanded, colours) {
     }
     if (loft !== null) {
         const a = radians(loft);
-        ctx.strokeStyle = colours.warm;
-        ctx.lineWidth = 2;
-        ctx.setLineDash([6, 4]);
-        ctx.beginPath();
-        ctx.moveTo(ballX, ballY);
-        ctx.lineTo(ballX + Math.cos(a) * reach * 0.8, ballY - Math.sin(a) * reach * 0.8);
-        ctx.stroke();
-        ctx.setLineDash([]);
+        faceLine(ctx, ballX, ballY, ballX + Math.cos(a) * reach * 0.8, ballY - Math.sin(a) * reach * 0.8, colours);
     }
     if (launch !== null) {
         const a = radians(launch);

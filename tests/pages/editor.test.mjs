@@ -5,30 +5,20 @@
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { after, before, test } from 'node:test';
-import { AppSession, eventually, launchBrowser, openPage, requirements, sessionHistory, widget, until } from './harness.mjs';
+import { test } from 'node:test';
+import { appAndBrowser, eventually, openPage, requirements, sessionHistory, until, widget } from './harness.mjs';
 
 const env = await requirements();
-let app;
-let browser;
+const shared = appAndBrowser(env, { history: sessionHistory() });
 
-before(async () => {
-    app = await AppSession.start({ ...env, history: sessionHistory() });
-    browser = await launchBrowser(env);
-});
-after(async () => {
-    await browser?.close();
-    await app?.stop();
-});
-
-const layoutOnDisk = () => JSON.parse(fs.readFileSync(app.layoutFile, 'utf8'));
+const layoutOnDisk = () => JSON.parse(fs.readFileSync(shared.app.layoutFile, 'utf8'));
 const boxOf = async (page, name) => page.locator(`[data-widget="${name}"]`).boundingBox();
 
 test('the editor drags, resizes and shows widgets, and its save reaches the file and another page', async () => {
     const before_ = layoutOnDisk();
     assert.deepEqual(before_.widgets.carry, { x: 330, y: 970, w: 140, h: 70, visible: true });
-    const { page: editor, watch: editorWatch } = await openPage(browser, app.origin, '/?edit=true');
-    const { page: overlay, watch: overlayWatch } = await openPage(browser, app.origin, '/');
+    const { page: editor, watch: editorWatch } = await openPage(shared.browser, shared.app.origin, '/?edit=true');
+    const { page: overlay, watch: overlayWatch } = await openPage(shared.browser, shared.app.origin, '/');
 
     // Input goes to the tab in front; a background tab answers it only on its slow frame clock.
     await editor.bringToFront();
@@ -68,16 +58,16 @@ test('the editor drags, resizes and shows widgets, and its save reaches the file
 });
 
 test('configurator changes reach the open overlays, the tile view and the projector mat', async () => {
-    const { page: config, watch: configWatch } = await openPage(browser, app.origin, '/config', { allowRefused: ['/api/pressure/pin'] });
-    const { page: overlay, watch: overlayWatch } = await openPage(browser, app.origin, '/');
-    const { page: tiles, watch: tilesWatch } = await openPage(browser, app.origin, '/tiles');
-    const { page: projector, watch: projectorWatch } = await openPage(browser, app.origin, '/projector');
+    const { page: config, watch: configWatch } = await openPage(shared.browser, shared.app.origin, '/config', { allowRefused: ['/api/pressure/pin'] });
+    const { page: overlay, watch: overlayWatch } = await openPage(shared.browser, shared.app.origin, '/');
+    const { page: tiles, watch: tilesWatch } = await openPage(shared.browser, shared.app.origin, '/tiles');
+    const { page: projector, watch: projectorWatch } = await openPage(shared.browser, shared.app.origin, '/projector');
     await config.bringToFront();
 
     // The addresses for OBS are built from where the configurator was opened.
     const addresses = await config.$$eval('#address-list a', (links) => links.map((link) => link.textContent));
     for (const route of ['/', '/divot', '/tiles', '/projector', '/config', '/range']) {
-        assert.ok(addresses.includes(`${app.origin}${route}`), `${route} is listed`);
+        assert.ok(addresses.includes(`${shared.app.origin}${route}`), `${route} is listed`);
     }
 
     const ballSpeedShow = config.locator('tr[data-widget="ball_speed"] input[data-field="visible"]');
@@ -126,16 +116,16 @@ test('configurator changes reach the open overlays, the tile view and the projec
 });
 
 test('an empty layout saved by anyone leaves every page on the defaults without errors', async () => {
-    const { page: overlay, watch } = await openPage(browser, app.origin, '/');
-    const { page: projector, watch: projectorWatch } = await openPage(browser, app.origin, '/projector');
-    assert.deepEqual((await app.api('/api/layout', {})).body, { status: 'ok' });
+    const { page: overlay, watch } = await openPage(shared.browser, shared.app.origin, '/');
+    const { page: projector, watch: projectorWatch } = await openPage(shared.browser, shared.app.origin, '/projector');
+    assert.deepEqual((await shared.app.api('/api/layout', {})).body, { status: 'ok' });
     await until(overlay, () => document.querySelector('[data-widget="carry"]').style.left === '330px');
     assert.deepEqual(await boxOf(overlay, 'carry'), { x: 330, y: 970, width: 140, height: 70 });
     assert.equal((await widget(overlay, 'ball_speed')).hidden, false);
     assert.equal(await overlay.evaluate(() => document.documentElement.dataset.theme), 'dark');
     await until(projector, () => document.getElementById('mat').dataset.offsetX === '0');
     for (const odd of [{ widgets: { carry: { x: 'left', w: null } }, styling: 7 }, { widgets: [] }]) {
-        await app.api('/api/layout', odd);
+        await shared.app.api('/api/layout', odd);
     }
     await overlay.waitForTimeout(300);
     assert.deepEqual(await boxOf(overlay, 'carry'), { x: 330, y: 970, width: 140, height: 70 });
@@ -146,30 +136,30 @@ test('an empty layout saved by anyone leaves every page on the defaults without 
 });
 
 test('the configurator drives the balance boards: simulator, tare and the assignment steps', async () => {
-    const { page, watch } = await openPage(browser, app.origin, '/config', { allowRefused: ['/api/pressure/pin'] });
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/config', { allowRefused: ['/api/pressure/pin'] });
     // This program offers no pairing help yet: that part stays hidden.
     assert.equal(await page.locator('#pairing').isHidden(), true);
     await until(page, () => document.getElementById('board-source').textContent !== '\u2014');
     await page.check('#simulator');
-    await eventually(async () => (await app.api('/api/pressure/status')).body.mode === 'simulator', { what: 'the simulator' });
+    await eventually(async () => (await shared.app.api('/api/pressure/status')).body.mode === 'simulator', { what: 'the simulator' });
     await until(page, () => document.getElementById('board-connected').textContent === 'connected', null, { timeout: 10000 });
     await until(page, () => /^L \d+% \u00b7 R \d+%/.test(document.getElementById('board-live').textContent));
 
     await page.click('#tare');
     await eventually(async () => {
-        const { body } = await app.api('/api/pressure/status');
+        const { body } = await shared.app.api('/api/pressure/status');
         return Object.values(body.tare).some((kg) => kg !== 0);
     }, { what: 'tare offsets' });
 
     await page.click('#align-start');
     await until(page, () => /take stance|Hold stance/.test(document.getElementById('align-message').textContent));
-    assert.equal((await app.api('/api/pressure/align_stance')).body.active, true);
+    assert.equal((await shared.app.api('/api/pressure/align_stance')).body.active, true);
 
     await page.click('#stance-start');
     await until(page, () => document.getElementById('stance-message').textContent === 'Shift weight to LEFT foot (>85%)');
     await page.click('#stance-cancel');
     await until(page, () => document.getElementById('stance-message').textContent === 'Not measured');
-    assert.equal((await app.api('/api/pressure/stance')).body.state, 'idle');
+    assert.equal((await shared.app.api('/api/pressure/stance')).body.state, 'idle');
 
     await page.click('#assign-start');
     await until(page, () => document.getElementById('assign-phase').dataset.phase === 'waiting_left');
@@ -178,15 +168,15 @@ test('the configurator drives the balance boards: simulator, tare and the assign
     await until(page, () => document.getElementById('assign-phase').dataset.phase === 'waiting_right');
     await page.click('#assign-step-a');
     await until(page, () => document.getElementById('assign-phase').dataset.phase === 'complete');
-    assert.deepEqual((await app.api('/api/pressure/assign')).body.phase, 'complete');
+    assert.deepEqual((await shared.app.api('/api/pressure/assign')).body.phase, 'complete');
 
     await page.selectOption('#board-mode', 'dual');
-    await eventually(async () => (await app.api('/api/pressure/mode')).body.board_mode === 'dual', { what: 'dual mode' });
+    await eventually(async () => (await shared.app.api('/api/pressure/mode')).body.board_mode === 'dual', { what: 'dual mode' });
     await page.selectOption('#board-mode', 'single');
-    await eventually(async () => (await app.api('/api/pressure/mode')).body.board_mode === 'single', { what: 'single mode' });
+    await eventually(async () => (await shared.app.api('/api/pressure/mode')).body.board_mode === 'single', { what: 'single mode' });
 
     await page.uncheck('#simulator');
-    await eventually(async () => (await app.api('/api/pressure/status')).body.mode === 'hardware', { what: 'hardware mode' });
+    await eventually(async () => (await shared.app.api('/api/pressure/status')).body.mode === 'hardware', { what: 'hardware mode' });
     watch.assertClean();
     await page.close();
 });

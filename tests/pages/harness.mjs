@@ -8,6 +8,7 @@ import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 export const SKIP = 77;
@@ -319,6 +320,23 @@ export async function launchBrowser({ chromium, chromiumPath }) {
         viewport: { width: 1920, height: 1080 },
     });
     return context;
+}
+
+// The program and one browser for a whole test file: both start before its first test (then the
+// file's own setup, given them, runs) and stop after its last. The returned object's app and
+// browser are set once the file's tests run.
+export function appAndBrowser(env, sessionOptions, setup = async () => {}) {
+    const shared = { app: null, browser: null };
+    before(async () => {
+        shared.app = await AppSession.start({ ...env, ...sessionOptions });
+        shared.browser = await launchBrowser(env);
+        await setup(shared);
+    });
+    after(async () => {
+        await shared.browser?.close();
+        await shared.app?.stop();
+    });
+    return shared;
 }
 
 // Fails the test on script errors, console errors and requests to anywhere but the program.

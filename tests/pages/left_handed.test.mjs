@@ -3,29 +3,21 @@
 // start a combine that such a bag cannot fill.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { AppSession, launchBrowser, openPage, requirements, sessionHistory, testClub, widget, until } from './harness.mjs';
+import { test } from 'node:test';
+import { appAndBrowser, openPage, requirements, sessionHistory, testClub, until, widget } from './harness.mjs';
 
 const env = await requirements();
-let app;
-let browser;
-
-before(async () => {
-    const history = sessionHistory({ leftHanded: true, bag: [testClub('7 Iron', 'Irons', 31.0, 62.5)] });
-    app = await AppSession.start({ ...env, history, seed: 5 });
-    browser = await launchBrowser(env);
-});
-after(async () => {
-    await browser?.close();
-    await app?.stop();
+const shared = appAndBrowser(env, {
+    history: sessionHistory({ leftHanded: true, bag: [testClub('7 Iron', 'Irons', 31.0, 62.5)] }),
+    seed: 5,
 });
 
 test('the overlay shows a left-handed golfer\u2019s side of every handed value, mirrored', async () => {
-    assert.equal((await app.api('/api/bag')).body.is_left_handed, true);
-    const { page, watch } = await openPage(browser, app.origin, '/');
-    const shotId = await app.fireShot();
+    assert.equal((await shared.app.api('/api/bag')).body.is_left_handed, true);
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/');
+    const shotId = await shared.app.fireShot();
     await until(page, () => document.querySelector('[data-widget="club_path"] .w-value').dataset.value !== '', null, { timeout: 2000 });
-    const ogc = (await app.storedShot(shotId)).open_golf_coach;
+    const ogc = (await shared.app.storedShot(shotId)).open_golf_coach;
     const handed = {
         club_path: ogc.club_path_degrees,
         face_angle: ogc.club_face_to_target_degrees,
@@ -48,16 +40,16 @@ test('the overlay shows a left-handed golfer\u2019s side of every handed value, 
 });
 
 test('a one-club bag shows the program\u2019s refusal to start a combine', async () => {
-    const { page, watch } = await openPage(browser, app.origin, '/range', { allowRefused: ['/api/combine'] });
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/range', { allowRefused: ['/api/combine'] });
     await until(page, () => document.getElementById('combine-plan').textContent !== '');
-    const { body: status } = await app.api('/api/combine');
+    const { body: status } = await shared.app.api('/api/combine');
     assert.equal(await page.textContent('#combine-plan'), status.protocol.reason);
     await page.click('#combine-start');
     await until(page, () => document.getElementById('combine-message').textContent !== '');
     const refusal = await page.textContent('#combine-message');
     assert.match(refusal, /Need at least two of/);
     assert.equal(refusal, status.protocol.reason);
-    assert.equal((await app.api('/api/combine')).body.active, false);
+    assert.equal((await shared.app.api('/api/combine')).body.active, false);
     assert.equal(await page.locator('#combine-start').isVisible(), true);
     watch.assertClean();
     await page.close();

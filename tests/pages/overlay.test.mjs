@@ -3,22 +3,12 @@
 // view and a dropped connection.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { decodePng } from './png.mjs';
-import { AppSession, eventually, launchBrowser, openPage, requirements, sessionHistory, watchPage, widget, until } from './harness.mjs';
+import { appAndBrowser, eventually, openPage, requirements, sessionHistory, until, watchPage, widget } from './harness.mjs';
 
 const env = await requirements();
-let app;
-let browser;
-
-before(async () => {
-    app = await AppSession.start({ ...env, history: sessionHistory() });
-    browser = await launchBrowser(env);
-});
-after(async () => {
-    await browser?.close();
-    await app?.stop();
-});
+const shared = appAndBrowser(env, { history: sessionHistory() });
 
 // What each number card must show for a stored shot, read from the record as the device sent it.
 function expectedCards(shot) {
@@ -49,8 +39,8 @@ function expectedCards(shot) {
 }
 
 test('the transparent overlay draws only inside the visible widget boxes of the layout', async () => {
-    const { body: layout } = await app.api('/api/layout');
-    const { page, watch } = await openPage(browser, app.origin, '/');
+    const { body: layout } = await shared.app.api('/api/layout');
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/');
     const boxes = layout.widgets;
     assert.equal(Object.keys(boxes).length, 30, 'the program serves the default layout of 30 widgets');
     for (const [name, box] of Object.entries(boxes)) {
@@ -82,7 +72,7 @@ test('the transparent overlay draws only inside the visible widget boxes of the 
 });
 
 test('a shot from the launch monitor shows its values within 2 s and the Index is read again', async () => {
-    const { page, watch } = await openPage(browser, app.origin, '/');
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/');
     for (const name of ['ball_speed', 'carry', 'club_path']) {
         assert.equal((await widget(page, name)).text, '\u2014', `${name} shows a dash before any shot`);
     }
@@ -91,10 +81,10 @@ test('a shot from the launch monitor shows its values within 2 s and the Index i
         if (new URL(request.url()).pathname === '/api/index') indexReads.push(Date.now());
     });
     const sentAt = Date.now();
-    const shotId = await app.fireShot();
+    const shotId = await shared.app.fireShot();
     // On screen within 2 s of the launch monitor sending it.
     await until(page, () => document.querySelector('[data-widget="ball_speed"] .w-value').dataset.value !== '', null, { timeout: 2000 });
-    const stored = await app.storedShot(shotId);
+    const stored = await shared.app.storedShot(shotId);
     const expected = expectedCards(stored);
     for (const [name, value] of Object.entries(expected)) {
         const shown = await widget(page, name);
@@ -114,7 +104,7 @@ test('a shot from the launch monitor shows its values within 2 s and the Index i
     assert.equal((await widget(page, 'spin_axis_3d')).axis, expected.spin_axis.toFixed(2));
 
     await eventually(() => indexReads.some((t) => t >= sentAt), { seconds: 5, what: 'the Index to be read after the shot' });
-    const { body: index } = await app.api('/api/index');
+    const { body: index } = await shared.app.api('/api/index');
     const shownIndex = await widget(page, 'tarnwick_index');
     assert.equal(shownIndex.score, typeof index.score === 'number' ? String(index.score) : '');
     watch.assertClean();
@@ -122,8 +112,8 @@ test('a shot from the launch monitor shows its values within 2 s and the Index i
 });
 
 test('a value the shot does not carry shows a dash, never 0', async () => {
-    const page = await browser.newPage();
-    const watch = watchPage(page, app.origin);
+    const page = await shared.browser.newPage();
+    const watch = watchPage(page, shared.app.origin);
     // The program's own feed, with one shot of our making slipped in after its "init".
     await page.routeWebSocket(/\/ws$/, (socket) => {
         const server = socket.connectToServer();
@@ -142,7 +132,7 @@ test('a value the shot does not carry shows a dash, never 0', async () => {
             }
         });
     });
-    await page.goto(app.url('/'));
+    await page.goto(shared.app.url('/'));
     await until(page, () => document.querySelector('[data-widget="carry"] .w-value').textContent === '151.3');
     const texts = {};
     for (const name of ['ball_speed', 'launch_angle', 'sidespin', 'club_speed', 'club_path', 'face_angle', 'apex', 'smash', 'offline', 'dynamic_loft']) {
@@ -168,14 +158,14 @@ test('a value the shot does not carry shows a dash, never 0', async () => {
 });
 
 test('the tile view shows the visible number cards of the last shot', async () => {
-    const { body: layout } = await app.api('/api/layout');
-    const { page, watch } = await openPage(browser, app.origin, '/tiles');
+    const { body: layout } = await shared.app.api('/api/layout');
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/tiles');
     const shown = await page.$$eval('.tile', (tiles) => tiles.map((tile) => tile.dataset.widget));
     const numeric = ['ball_speed', 'club_speed', 'carry', 'total', 'smash', 'launch_angle', 'push_pull', 'total_spin', 'sidespin',
         'spin_axis', 'club_path', 'face_angle', 'offline', 'closure_rate', 'apex', 'face_to_path', 'attack_angle', 'dynamic_loft',
         'hang_time', 'descent_angle'];
     assert.deepEqual(new Set(shown), new Set(numeric.filter((name) => layout.widgets[name].visible)));
-    const shot = (await app.api('/api/shot')).body;
+    const shot = (await shared.app.api('/api/shot')).body;
     await until(page, () => document.querySelector('.tile[data-widget="carry"] .t-value').dataset.value !== '');
     const carry = await widget(page, 'carry');
     assert.equal(carry.text, shot.open_golf_coach.us_customary_units.carry_distance_yards.toFixed(1));
@@ -184,9 +174,9 @@ test('the tile view shows the visible number cards of the last shot', async () =
 });
 
 test('the balance-board widgets follow the simulator and the trace of a shot', async () => {
-    const { page, watch } = await openPage(browser, app.origin, '/');
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/');
     assert.equal((await widget(page, 'wbb_balance_bar')).left, '', 'no balance before the board streams');
-    const reply = await app.api('/api/pressure/simulator', { enabled: true });
+    const reply = await shared.app.api('/api/pressure/simulator', { enabled: true });
     assert.deepEqual(reply.body, { status: 'ok', mode: 'simulator' });
     try {
         await until(page, () => Number(document.querySelector('[data-widget="wbb_balance_bar"]').dataset.frames) > 10, null, { timeout: 10000 });
@@ -204,23 +194,23 @@ test('the balance-board widgets follow the simulator and the trace of a shot', a
         }, { seconds: 10, what: 'the live widgets to move' });
         assert.match((await widget(page, 'wbb_heatmap')).caption, /^\d+\.\d kg$/);
 
-        const shotId = await app.fireShot();
+        const shotId = await shared.app.fireShot();
         await until(page, () => document.querySelector('[data-widget="wbb_balance_bar"]').dataset.impactLeft, null, { timeout: 15000 });
-        const { body: captured } = await app.api('/api/pressure/shot');
+        const { body: captured } = await shared.app.api('/api/pressure/shot');
         assert.ok(captured.trace.length > 100, `a trace of ${captured.trace.length} frames`);
         const nearest = captured.trace.reduce((best, f) => (Math.abs(f.rel_time_s) < Math.abs(best.rel_time_s) ? f : best));
         assert.equal((await widget(page, 'wbb_balance_bar')).impactLeft, nearest.pct_left.toFixed(1));
-        await app.storedShot(shotId);
+        await shared.app.storedShot(shotId);
     } finally {
-        await app.api('/api/pressure/simulator', { enabled: false });
+        await shared.app.api('/api/pressure/simulator', { enabled: false });
     }
     watch.assertClean();
     await page.close();
 });
 
 test('a dropped connection comes back and starts again from the program\u2019s init', async () => {
-    const page = await browser.newPage();
-    const watch = watchPage(page, app.origin);
+    const page = await shared.browser.newPage();
+    const watch = watchPage(page, shared.app.origin);
     const sockets = [];
     let open;
     const opened = new Promise((resolve) => {
@@ -232,15 +222,15 @@ test('a dropped connection comes back and starts again from the program\u2019s i
         if (sockets.length === 2) await opened;
         socket.connectToServer();
     });
-    await page.goto(app.url('/'));
+    await page.goto(shared.app.url('/'));
     await until(page, () => document.documentElement.dataset.link === 'live');
     const before = (await widget(page, 'carry')).valueData;
 
     await sockets[0].close({ code: 1012, reason: 'server restart' });
     await until(page, () => document.documentElement.dataset.link !== 'live');
     await eventually(() => sockets.length === 2, { seconds: 10, what: 'the page to connect again' });
-    const shotId = await app.fireShot();
-    const stored = await app.storedShot(shotId);
+    const shotId = await shared.app.fireShot();
+    const stored = await shared.app.storedShot(shotId);
     open();
     await until(page, () => document.documentElement.dataset.link === 'live', null, { timeout: 10000 });
     const carry = stored.open_golf_coach.us_customary_units.carry_distance_yards;
@@ -252,13 +242,13 @@ test('a dropped connection comes back and starts again from the program\u2019s i
 
 // Last: it leaves a fade time in the program's layout.
 test('shot widgets fade after the styled number of seconds without a shot and return with the next', async () => {
-    const { body: layout } = await app.api('/api/layout');
+    const { body: layout } = await shared.app.api('/api/layout');
     layout.styling.auto_fade_sec = 4;
-    assert.deepEqual((await app.api('/api/layout', layout)).body, { status: 'ok' });
-    const { page, watch } = await openPage(browser, app.origin, '/', { beforeLoad: (p) => p.clock.install() });
+    assert.deepEqual((await shared.app.api('/api/layout', layout)).body, { status: 'ok' });
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/', { beforeLoad: (p) => p.clock.install() });
     const faded = async () => (await widget(page, 'carry')).faded;
 
-    await app.fireShot();
+    await shared.app.fireShot();
     await until(page, () => document.documentElement.dataset.shots === '1');
     assert.equal(await faded(), false);
     await page.clock.runFor(3000);
@@ -268,7 +258,7 @@ test('shot widgets fade after the styled number of seconds without a shot and re
     assert.equal((await widget(page, 'tarnwick_index')).faded, true);
     assert.equal((await widget(page, 'wbb_balance_bar')).faded, false, 'the live board widgets stay');
 
-    await app.fireShot();
+    await shared.app.fireShot();
     await until(page, () => document.documentElement.dataset.shots === '2');
     assert.equal(await faded(), false, 'the next shot brings them back');
     watch.assertClean();

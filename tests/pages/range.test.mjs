@@ -3,25 +3,16 @@
 // shot is stored with it) and runs the combine, whose progress rises with the shots.
 
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { decodePng } from './png.mjs';
-import { AppSession, eventually, launchBrowser, openPage, requirements, sessionHistory, until } from './harness.mjs';
+import { appAndBrowser, eventually, openPage, requirements, sessionHistory, until } from './harness.mjs';
 
 const env = await requirements();
-let app;
-let browser;
 let range;
-
-before(async () => {
-    app = await AppSession.start({ ...env, history: sessionHistory(), seed: 11 });
-    browser = await launchBrowser(env);
+const shared = appAndBrowser(env, { history: sessionHistory(), seed: 11 }, async ({ app, browser }) => {
     range = await openPage(browser, app.origin, '/range');
     // SwiftShader draws every pixel on the CPU: a smaller window keeps the flights quick.
     await range.page.setViewportSize({ width: 1280, height: 720 });
-});
-after(async () => {
-    await browser?.close();
-    await app?.stop();
 });
 
 const rootData = (key) => range.page.evaluate((name) => document.documentElement.dataset[name] ?? null, key);
@@ -32,8 +23,8 @@ test('the range draws a 3D scene and flies a shot to its own carry', async () =>
     assert.ok(['webgl2', 'webgpu'].includes(await rootData('renderer')), `renderer ${await rootData('renderer')}`);
     assert.equal(await page.locator('#render-message').isHidden(), true);
 
-    const shotId = await app.fireShot();
-    const stored = await app.storedShot(shotId);
+    const shotId = await shared.app.fireShot();
+    const stored = await shared.app.storedShot(shotId);
     await until(page, () => document.documentElement.dataset.flights === '1');
     const carry = stored.open_golf_coach.us_customary_units.carry_distance_yards;
     assert.equal(await rootData('lastCarry'), carry.toFixed(2));
@@ -62,10 +53,10 @@ test('a club picked on the range becomes the desktop\u2019s club for the next sh
     assert.deepEqual(options, ['Driver', '3 Wood', '7 Iron', '9 Iron', 'PW']);
     await page.selectOption('#club', '9 Iron');
     await until(page, () => document.getElementById('club-status').textContent.includes('9 Iron'));
-    assert.deepEqual((await app.api('/api/club')).body, { club: '9 Iron' });
+    assert.deepEqual((await shared.app.api('/api/club')).body, { club: '9 Iron' });
     // The desktop takes the pick on its next queue poll; a shot after that carries the club.
     await eventually(async () => {
-        const stored = await app.storedShot(await app.fireShot());
+        const stored = await shared.app.storedShot(await shared.app.fireShot());
         return stored.club === '9 Iron';
     }, { seconds: 10, every: 300, what: 'a shot stored with the picked club' });
     range.watch.assertClean();
@@ -76,7 +67,7 @@ test('the combine starts from the range and its progress rises with the shots', 
     await until(page, () => document.getElementById('combine-plan').textContent.includes('swings each'));
     await page.click('#combine-start');
     await until(page, () => document.getElementById('combine').dataset.active === 'true');
-    const { body: status } = await app.api('/api/combine');
+    const { body: status } = await shared.app.api('/api/combine');
     assert.equal(status.active, true);
     const roles = await page.$$eval('#combine-stations li', (items) => items.map((item) => item.dataset.role));
     assert.deepEqual(roles, status.run.stations.map((station) => station.role));
@@ -90,9 +81,9 @@ test('the combine starts from the range and its progress rises with the shots', 
     let previous = 0;
     let rises = 0;
     for (let shot = 0; shot < 4; shot += 1) {
-        const stored = await app.storedShot(await app.fireShot());
+        const stored = await shared.app.storedShot(await shared.app.fireShot());
         if (stored.combine_station !== 'mid') continue; // the desktop had not taken the pick yet
-        const { body } = await app.api('/api/combine');
+        const { body } = await shared.app.api('/api/combine');
         const expected = body.result.stations.find((station) => station.role === 'mid').counted;
         await until(page, (count) => document.querySelector('#combine-stations li[data-role="mid"]').dataset.counted === String(count), expected);
         assert.ok(expected >= previous, 'progress never falls');
@@ -100,17 +91,17 @@ test('the combine starts from the range and its progress rises with the shots', 
         previous = expected;
     }
     assert.ok(rises >= 2, `the mid station counted ${previous} swings over ${rises} rises`);
-    const fromServer = (await app.api('/api/combine')).body.result.stations.find((station) => station.role === 'mid');
+    const fromServer = (await shared.app.api('/api/combine')).body.result.stations.find((station) => station.role === 'mid');
     assert.equal(fromServer.counted, previous);
 
     await page.click('#combine-end');
     await until(page, () => document.getElementById('combine').dataset.active === 'false');
-    assert.equal((await app.api('/api/combine')).body.active, false);
+    assert.equal((await shared.app.api('/api/combine')).body.active, false);
     range.watch.assertClean();
 });
 
 test('a browser that can draw neither WebGPU nor WebGL 2 gets a message instead of a blank page', async () => {
-    const { page, watch } = await openPage(browser, app.origin, '/range', {
+    const { page, watch } = await openPage(shared.browser, shared.app.origin, '/range', {
         beforeLoad: (p) => p.addInitScript(() => {
             Object.defineProperty(navigator, 'gpu', { value: undefined });
             const original = HTMLCanvasElement.prototype.getContext;
